@@ -1,0 +1,17 @@
+#include "common/error.h"
+
+namespace kov::common {
+
+Error::Error(std::string message) { messages_.push_back(std::move(message)); }
+
+Error& Error::context(std::string message) & {
+  messages_.insert(messages_.begin(), std::move(message));
+  return *this;
+}
+
+Error&& Error::context(std::string message) && {
+  messages_.insert(messages_.begin(), std::move(message));
+  return std::move(*this);
+}
+
+}  // namespace kov::common

@@ -1,0 +1,30 @@
+#include "common/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace kov::common {
+namespace {
+
+TEST(Utf8, Validity) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"\xC3\xA9", true},                // é
+      {"\xF0\x9F\x98\x80", true},        // emoji
+      {"\xC0\xAF", false},               // overlong
+      {"\xE0\x80\xAF", false},           // overlong 3-byte
+      {"\xED\xA0\x80", false},           // surrogate
+      {"\xF4\x90\x80\x80", false},       // above U+10FFFF
+      {"\xC3", false},                   // truncated
+      {"\x80", false},                   // lone continuation
+      {"\xFF", false},
+      {std::string("a\0b", 3), true},    // NUL is valid UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+}  // namespace
+}  // namespace kov::common
