@@ -1,0 +1,96 @@
+"""Shared support for end-to-end tests: where the built programs are, a controlled environment
+in a temporary home, and running a program with exact bytes captured."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BIN_DIR = os.environ.get("KOV_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+SOURCE_DIR = os.environ.get("KOV_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "../.."))
+
+
+def program(name):
+    """Absolute path of a built program (kov, kov-client, kov-tui, kovd)."""
+    return os.path.join(BIN_DIR, name)
+
+
+class Sandbox:
+    """A temporary directory holding HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_DATA_HOME,
+    and an environment that names only those plus a minimal PATH."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="kov-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.config_home = os.path.join(self.root, "config")
+        self.runtime_dir = os.path.join(self.root, "run")
+        self.data_home = os.path.join(self.root, "data")
+        for d in (self.home, self.config_home, self.runtime_dir, self.data_home):
+            os.makedirs(d, mode=0o700)
+        self.env = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config_home,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "XDG_DATA_HOME": self.data_home,
+            "LANG": "C.UTF-8",
+        }
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def config_path(self):
+        return os.path.join(self.config_home, "kov-shell", "client.toml")
+
+    def write_config(self, text):
+        path = self.config_path()
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def write_file(self, rel, content, mode=None):
+        path = self.path(rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        data = content.encode() if isinstance(content, str) else content
+        with open(path, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(path, mode)
+        return path
+
+    def run(self, argv, env=None, cwd=None, input=None, timeout=30):
+        """Runs argv with this sandbox's environment (plus `env`, where a value of None removes
+        the variable); returns the CompletedProcess with stdout and stderr as bytes."""
+        full_env = dict(self.env)
+        for k, v in (env or {}).items():
+            if v is None:
+                full_env.pop(k, None)
+            else:
+                full_env[k] = v
+        return subprocess.run(argv, env=full_env, cwd=cwd or self.root, input=input,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class SandboxTest(unittest.TestCase):
+    """A test case with a fresh Sandbox in self.box."""
+
+    def setUp(self):
+        self.box = Sandbox()
+        self.addCleanup(self.box.cleanup)
+
+    def assertRun(self, result, stdout=None, stderr=None, code=None):
+        """Checks a CompletedProcess exactly; any of the three may be left as None."""
+        detail = f"\nstdout={result.stdout!r}\nstderr={result.stderr!r}\ncode={result.returncode}"
+        if stdout is not None:
+            self.assertEqual(result.stdout, stdout.encode() if isinstance(stdout, str) else stdout,
+                             detail)
+        if stderr is not None:
+            self.assertEqual(result.stderr, stderr.encode() if isinstance(stderr, str) else stderr,
+                             detail)
+        if code is not None:
+            self.assertEqual(result.returncode, code, detail)
