@@ -2,7 +2,9 @@
 
 namespace kov::common {
 
-Error::Error(std::string message) { messages_.push_back(std::move(message)); }
+Error::Error(std::string message) {
+  messages_.push_back(std::move(message));
+}
 
 Error& Error::context(std::string message) & {
   messages_.insert(messages_.begin(), std::move(message));

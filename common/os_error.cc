@@ -13,7 +13,9 @@ std::string os_error_text(int errnum) {
   return fmt::format("{} (os error {})", text, errnum);
 }
 
-Error os_error(int errnum) { return Error(os_error_text(errnum)); }
+Error os_error(int errnum) {
+  return Error(os_error_text(errnum));
+}
 
 Error os_error_with_context(std::string context, int errnum) {
   return os_error(errnum).context(std::move(context));

@@ -1,11 +1,10 @@
 #include "common/process.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <cerrno>
 #include <csignal>
@@ -75,7 +74,9 @@ std::string describe_exit_status(const ExitStatus& status) {
   return "unknown status";
 }
 
-Child::Child(Child&& other) noexcept { *this = std::move(other); }
+Child::Child(Child&& other) noexcept {
+  *this = std::move(other);
+}
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
@@ -89,7 +90,9 @@ Child& Child::operator=(Child&& other) noexcept {
   return *this;
 }
 
-Child::~Child() { close_pipes(); }
+Child::~Child() {
+  close_pipes();
+}
 
 void Child::close_pipes() {
   close_fd(stdin_fd);
@@ -151,8 +154,7 @@ Child spawn(const Command& command) {
           break;
         case StdioMode::Pipe:
           p = make_pipe();
-          posix_spawn_file_actions_adddup2(&setup.actions, child_reads ? p.read : p.write,
-                                           target);
+          posix_spawn_file_actions_adddup2(&setup.actions, child_reads ? p.read : p.write, target);
           break;
       }
     };
@@ -189,8 +191,8 @@ Child spawn(const Command& command) {
 
     pid_t pid = -1;
     // posix_spawn (not posix_spawnp): the exact path, and no shell fallback on ENOEXEC.
-    int rc = posix_spawn(&pid, command.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-                         envp);
+    int rc =
+        posix_spawn(&pid, command.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp);
     if (rc != 0) throw os_error(rc);
     child.pid_ = pid;
   } catch (...) {
@@ -206,8 +208,12 @@ Child spawn(const Command& command) {
   return child;
 }
 
-ExitStatus run_and_wait(const Command& command) { return spawn(command).wait(); }
+ExitStatus run_and_wait(const Command& command) {
+  return spawn(command).wait();
+}
 
-void ignore_sigpipe() { std::signal(SIGPIPE, SIG_IGN); }
+void ignore_sigpipe() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace kov::common

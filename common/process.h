@@ -14,8 +14,8 @@ namespace kov::common {
 enum class StdioMode { Inherit, Null, Pipe };
 
 struct Command {
-  std::string program;              // path executed as is
-  std::vector<std::string> args;    // arguments after argv[0]
+  std::string program;               // path executed as is
+  std::vector<std::string> args;     // arguments after argv[0]
   std::optional<std::string> argv0;  // defaults to `program`
   StdioMode in = StdioMode::Inherit;
   StdioMode out = StdioMode::Inherit;

@@ -4,40 +4,71 @@
 
 namespace kov::common {
 
-bool is_valid_utf8(std::string_view bytes) {
+size_t utf8_sequence_length(std::string_view bytes, size_t* invalid_len) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    uint8_t c = *p;
-    if (c < 0x80) {
-      ++p;
+  const size_t n = bytes.size();
+  auto fail = [&](size_t consumed) -> size_t {
+    if (invalid_len) *invalid_len = consumed == 0 ? 1 : consumed;
+    return 0;
+  };
+  if (n == 0) return fail(1);
+  uint8_t c = p[0];
+  if (c < 0x80) return 1;
+  size_t len;
+  // Bounds of the second byte, which rule out overlong forms, surrogates and > U+10FFFF.
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return fail(1);
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= n) return fail(i);
+    uint8_t b = p[i];
+    bool ok = i == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+    if (!ok) return fail(i);
+  }
+  return len;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
       continue;
     }
-    int len;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p < len) return false;
-    for (int i = 1; i < len; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000))
-      return false;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += len;
+    size_t len = utf8_sequence_length(bytes.substr(i));
+    if (len == 0) return false;
+    i += len;
   }
   return true;
+}
+
+std::string to_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t bad = 0;
+    size_t len = utf8_sequence_length(bytes.substr(i), &bad);
+    if (len) {
+      out.append(bytes.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += bad;
+    }
+  }
+  return out;
 }
 
 }  // namespace kov::common

@@ -1,11 +1,20 @@
 #pragma once
-// UTF-8 checks shared by every program.
+// UTF-8 checks and conversions shared by every program.
 
+#include <string>
 #include <string_view>
 
 namespace kov::common {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
+
+// Length of the valid UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when the bytes
+// there do not start one. When 0, `*invalid_len` receives the length of the maximal subpart to
+// replace (at least 1).
+size_t utf8_sequence_length(std::string_view bytes, size_t* invalid_len = nullptr);
+
+// `bytes` as text: every maximal invalid subpart becomes one U+FFFD.
+std::string to_utf8_lossy(std::string_view bytes);
 
 }  // namespace kov::common

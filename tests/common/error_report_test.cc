@@ -22,13 +22,17 @@ struct ReportCase {
 TEST(ErrorReport, Formats) {
   const ReportCase cases[] = {
       {"no cause", {"boom"}, "Error: boom\n"},
-      {"one cause", {"parse transport settings /x", "oops"},
+      {"one cause",
+       {"parse transport settings /x", "oops"},
        "Error: parse transport settings /x\n\nCaused by:\n    oops\n"},
-      {"three causes", {"top", "a", "b", "c"},
+      {"three causes",
+       {"top", "a", "b", "c"},
        "Error: top\n\nCaused by:\n    0: a\n    1: b\n    2: c\n"},
-      {"multi-line single cause", {"top", "line1\nline2"},
+      {"multi-line single cause",
+       {"top", "line1\nline2"},
        "Error: top\n\nCaused by:\n    line1\n    line2\n"},
-      {"multi-line numbered cause", {"top", "x\ny", "z"},
+      {"multi-line numbered cause",
+       {"top", "x\ny", "z"},
        "Error: top\n\nCaused by:\n    0: x\n       y\n    1: z\n"},
       {"multi-line outermost", {"kov: a\nb"}, "Error: kov: a\nb\n"},
   };

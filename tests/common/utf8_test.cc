@@ -12,18 +12,45 @@ TEST(Utf8, Validity) {
   } cases[] = {
       {"", true},
       {"plain ascii", true},
-      {"\xC3\xA9", true},                // é
-      {"\xF0\x9F\x98\x80", true},        // emoji
-      {"\xC0\xAF", false},               // overlong
-      {"\xE0\x80\xAF", false},           // overlong 3-byte
-      {"\xED\xA0\x80", false},           // surrogate
-      {"\xF4\x90\x80\x80", false},       // above U+10FFFF
-      {"\xC3", false},                   // truncated
-      {"\x80", false},                   // lone continuation
+      {"\xC3\xA9", true},           // é
+      {"\xF0\x9F\x98\x80", true},   // emoji
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong 3-byte
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xC3", false},              // truncated
+      {"\x80", false},              // lone continuation
       {"\xFF", false},
-      {std::string("a\0b", 3), true},    // NUL is valid UTF-8
+      {std::string("a\0b", 3), true},  // NUL is valid UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+}  // namespace
+}  // namespace kov::common
+
+namespace kov::common {
+namespace {
+
+TEST(Utf8, LossyReplacesMaximalSubparts) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"ok", "ok"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},  // truncated 3-byte sequence: one replacement
+      {"\xE2\x82"
+       "x",
+       "\xEF\xBF\xBD"
+       "x"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // C0 never starts a sequence
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_utf8_lossy(c.in), c.out) << c.in;
 }
 
 }  // namespace
