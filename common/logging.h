@@ -1,0 +1,43 @@
+#pragma once
+// Structured logging to standard error, filtered by KOV_LOG ("level" or "target=level" directives,
+// comma-separated). Unset, not UTF-8 or unparsable: "warn". Empty: nothing. NO_COLOR non-empty
+// turns colour off.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kov::common {
+
+enum class LogLevel { Error = 1, Warn, Info, Debug, Trace };
+
+struct LogFilter {
+  // The level for targets no directive names; nullopt lets nothing through.
+  std::optional<LogLevel> default_level;
+  // target prefix -> level (nullopt: off for that target).
+  std::vector<std::pair<std::string, std::optional<LogLevel>>> targets;
+
+  bool enabled(LogLevel level, std::string_view target) const;
+};
+
+// `value` is the variable's content, or nullopt when unset.
+LogFilter parse_log_filter(const std::optional<std::string>& value);
+
+// Installs the filter from the environment; only the first call in a process has an effect.
+void init_logging();
+
+bool log_enabled(LogLevel level, std::string_view target);
+
+using LogFields = std::vector<std::pair<std::string_view, std::string>>;
+
+// One line: timestamp, level, target, message and fields (`key=value`).
+void log_event(LogLevel level, std::string_view target, std::string_view message,
+               const LogFields& fields = {});
+
+// The line log_event writes, without colour; exposed for tests.
+std::string format_log_line(std::string_view timestamp, LogLevel level, std::string_view target,
+                            std::string_view message, const LogFields& fields, bool colour);
+
+}  // namespace kov::common
