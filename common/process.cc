@@ -135,7 +135,7 @@ void Child::kill_and_reap() {
   reaped_ = true;
 }
 
-Child spawn(const Command& command) {
+std::variant<Child, int> try_spawn(const Command& command) {
   SpawnSetup setup;
   Pipe in, out, err;
   Child child;
@@ -193,7 +193,10 @@ Child spawn(const Command& command) {
     // posix_spawn (not posix_spawnp): the exact path, and no shell fallback on ENOEXEC.
     int rc =
         posix_spawn(&pid, command.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp);
-    if (rc != 0) throw os_error(rc);
+    if (rc != 0) {
+      cleanup_on_error();
+      return rc;
+    }
     child.pid_ = pid;
   } catch (...) {
     cleanup_on_error();
@@ -206,6 +209,12 @@ Child spawn(const Command& command) {
   child.stdout_fd = std::exchange(out.read, -1);
   child.stderr_fd = std::exchange(err.read, -1);
   return child;
+}
+
+Child spawn(const Command& command) {
+  auto started = try_spawn(command);
+  if (auto* errnum = std::get_if<int>(&started)) throw os_error(*errnum);
+  return std::move(std::get<Child>(started));
 }
 
 ExitStatus run_and_wait(const Command& command) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kov::common {
@@ -58,7 +59,7 @@ class Child {
   void kill_and_reap();
 
  private:
-  friend Child spawn(const Command& command);
+  friend std::variant<Child, int> try_spawn(const Command& command);
   pid_t pid_ = -1;
   bool reaped_ = false;
   void close_pipes();
@@ -67,6 +68,11 @@ class Child {
 // Starts the child. Throws Error with the OS error text when it cannot be started (including a
 // file that exists but cannot be executed).
 Child spawn(const Command& command);
+
+// Like spawn, but when the system refuses to start the program, returns that error number
+// instead of throwing, for callers that branch on it (a candidate that is not found). Other
+// failures still throw.
+std::variant<Child, int> try_spawn(const Command& command);
 
 // Starts the child with the given stdio and waits for it.
 ExitStatus run_and_wait(const Command& command);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,18 @@ TEST(Process, KillAndReap) {
   Child child = spawn(c);
   child.kill_and_reap();
   EXPECT_FALSE(child.try_wait());  // already reaped: nothing more to collect
+}
+
+TEST(Process, TrySpawnReturnsTheRefusal) {
+  Command missing;
+  missing.program = "/nonexistent/kov-no-such-program";
+  auto started = try_spawn(missing);
+  ASSERT_TRUE(std::holds_alternative<int>(started));
+  EXPECT_EQ(std::get<int>(started), ENOENT);
+
+  auto ran = try_spawn(sh("exit 4"));
+  ASSERT_TRUE(std::holds_alternative<Child>(ran));
+  EXPECT_EQ(std::get<Child>(ran).wait().code, 4);
 }
 
 }  // namespace
