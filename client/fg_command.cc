@@ -1,0 +1,68 @@
+#include "client/fg_command.h"
+
+#include <fmt/format.h>
+
+#include "common/error.h"
+#include "common/utf8.h"
+
+namespace kov::client {
+namespace {
+
+FgWatchOptions parse_watch_args(const std::vector<std::string>& args) {
+  FgWatchOptions options;
+  bool has_job_id = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (!common::is_valid_utf8(word)) throw common::Error("foreground job IDs must be valid UTF-8");
+    if (word == "--jsonl") {
+      if (options.jsonl) throw common::Error("`--jsonl` may only be specified once");
+      options.jsonl = true;
+    } else if (word == "--session") {
+      if (options.session) throw common::Error("`--session` may only be specified once");
+      // The next word is the value, whatever it looks like.
+      if (i + 1 >= args.size()) throw common::Error("`--session` expects a name or ID");
+      const std::string& value = args[++i];
+      if (!common::is_valid_utf8(value)) {
+        throw common::Error("session selectors must be valid UTF-8");
+      }
+      if (value.empty()) throw common::Error("`--session` expects a non-empty name or ID");
+      options.session = value;
+    } else if (word == "--session-refresh") {
+      if (options.session_refresh) {
+        throw common::Error("`--session-refresh` may only be specified once");
+      }
+      options.session_refresh = true;
+    } else if (word.starts_with('-')) {
+      throw common::Error(fmt::format("unknown `kov-client fg watch` option `{}`", word));
+    } else if (has_job_id) {
+      throw common::Error("`kov-client fg watch` accepts exactly one job ID");
+    } else {
+      options.job_id = word;
+      has_job_id = true;
+    }
+  }
+  if (!has_job_id) throw common::Error("`kov-client fg watch` expects one job ID");
+  return options;
+}
+
+}  // namespace
+
+FgCommand parse_fg_args(const std::vector<std::string>& args) {
+  if (args.empty()) return FgCommand{FgCommand::Help{}};
+  const std::string& first = args[0];
+  if (!common::is_valid_utf8(first) || first == "help" || first == "-h" || first == "--help") {
+    if (args.size() > 1)
+      throw common::Error("`kov-client fg help` does not accept extra arguments");
+    return FgCommand{FgCommand::Help{}};
+  }
+  if (first != "watch") {
+    throw common::Error(fmt::format("unknown kov-client fg command `{}`; supported: watch", first));
+  }
+  return FgCommand{parse_watch_args(std::vector<std::string>(args.begin() + 1, args.end()))};
+}
+
+void run_fg_watch(const FgWatchOptions&) {
+  throw common::Error("`kov-client fg watch` is not available yet");
+}
+
+}  // namespace kov::client

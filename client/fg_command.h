@@ -1,0 +1,33 @@
+#pragma once
+// `kov-client fg`: the command line of the foreground watch, and its entry.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kov::client {
+
+struct FgWatchOptions {
+  std::string job_id;                  // exactly as given
+  std::optional<std::string> session;  // --session
+  bool session_refresh = false;
+  bool jsonl = false;
+  bool operator==(const FgWatchOptions&) const = default;
+};
+
+struct FgCommand {
+  struct Help {
+    bool operator==(const Help&) const = default;
+  };
+  std::variant<Help, FgWatchOptions> value;
+  bool operator==(const FgCommand&) const = default;
+};
+
+// The words after `fg`: its help, or `watch` with one job ID and its options.
+FgCommand parse_fg_args(const std::vector<std::string>& args);
+
+// Watches the job until it exits.
+void run_fg_watch(const FgWatchOptions& options);
+
+}  // namespace kov::client

@@ -1,0 +1,72 @@
+#include "client/run_command.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string_view>
+
+#include "common/error.h"
+#include "common/utf8.h"
+
+namespace kov::client {
+namespace {
+
+// The extension of the path's last component: the text after its last `.`, where a name whose
+// only `.` is its first character, `.` and `..` have none. Trailing `/` and `.` components do
+// not count as the last component.
+std::optional<std::string_view> path_extension(std::string_view path) {
+  std::string_view last;
+  bool first = true;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (part.empty()) {
+      first = false;
+      continue;
+    }
+    if (part == "." && !first) continue;
+    last = part;
+    first = false;
+  }
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return last.substr(dot + 1);
+}
+
+}  // namespace
+
+RunOptions parse_run_args(const std::vector<std::string>& args) {
+  RunOptions options;
+  std::optional<std::string> path;
+  for (const std::string& arg : args) {
+    if (!common::is_valid_utf8(arg)) {
+      throw common::Error("`kov-client run` file path must be valid UTF-8");
+    }
+    if (arg == "--session-refresh") {
+      if (options.session_refresh) {
+        throw common::Error("`--session-refresh` may only be specified once");
+      }
+      options.session_refresh = true;
+    } else if (arg.starts_with('-')) {
+      throw common::Error(fmt::format("unknown `kov-client run` option `{}`", arg));
+    } else if (path) {
+      throw common::Error("`kov-client run` accepts exactly one .kov file path");
+    } else {
+      path = arg;
+    }
+  }
+  if (!path) throw common::Error("`kov-client run` expects a .kov file path");
+  if (path_extension(*path) != "kov") {
+    throw common::Error("`kov-client run` only accepts files with the .kov extension");
+  }
+  options.script_path = *path;
+  return options;
+}
+
+int run_script_command(const RunOptions&) {
+  throw common::Error("`kov-client run` is not available yet");
+}
+
+}  // namespace kov::client

@@ -1,0 +1,68 @@
+#pragma once
+// `kov-client session`: the command line of the named-session commands, and their entry.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kov::client {
+
+enum class SessionListFilter { Active, Archived, All };
+
+struct SessionCommand {
+  struct Help {
+    bool operator==(const Help&) const = default;
+  };
+  struct Create {
+    std::string name;
+    bool json = false;
+    bool operator==(const Create&) const = default;
+  };
+  struct List {
+    SessionListFilter filter = SessionListFilter::Active;
+    bool json = false;
+    bool operator==(const List&) const = default;
+  };
+  struct Archive {
+    std::string selector;
+    bool json = false;
+    bool operator==(const Archive&) const = default;
+  };
+  struct Restore {
+    std::string selector;
+    bool json = false;
+    bool operator==(const Restore&) const = default;
+  };
+  struct Attach {
+    std::string selector;
+    bool json = false;
+    bool refresh = false;
+    bool operator==(const Attach&) const = default;
+  };
+  struct Info {
+    std::string selector;
+    bool json = false;
+    bool operator==(const Info&) const = default;
+  };
+  std::variant<Help, Create, List, Archive, Restore, Attach, Info> value;
+  bool operator==(const SessionCommand&) const = default;
+};
+
+// The words after `session`.
+SessionCommand parse_session_args(const std::vector<std::string>& args);
+
+// The selector and `--json` of `create`, `archive`, `restore` and `info` (`sub`).
+struct SessionSelectorArgs {
+  std::string selector;
+  bool json = false;
+};
+SessionSelectorArgs parse_session_selector_args(std::string_view sub,
+                                                const std::vector<std::string>& args);
+
+// The words after `attach`.
+SessionCommand::Attach parse_session_attach_args(const std::vector<std::string>& args);
+
+// Runs a command other than Help against the daemon and prints its result.
+void run_session_command(const SessionCommand& command);
+
+}  // namespace kov::client

@@ -1,0 +1,20 @@
+#include "client/standard_output.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/error.h"
+#include "common/os_error.h"
+
+namespace kov::client {
+
+void write_stdout(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    int err = errno != 0 ? errno : EIO;
+    std::clearerr(stdout);
+    throw common::os_error(err);
+  }
+}
+
+}  // namespace kov::client
