@@ -1,0 +1,390 @@
+"""The stand-in daemon itself, spoken to by a frame client written independently of the C++ one."""
+
+import base64
+import json
+import os
+import subprocess
+import time
+import unittest
+
+from kovtest import SandboxTest, program
+from standin import (FAKE_SSH_DIR, FrameClient, StandIn, err, fg_exited, fg_output, kill_daemon,
+                     ok, socket_answers)
+
+CAPABILITIES = ["named-sessions", "session-archive", "foreground-observers",
+                "session-handshake-required"]
+
+
+IDS = {"instance_id": "d1", "generation_id": "g1"}
+
+
+def pong(**changes):
+    body = {"version": "0.1.1", "instance_id": "d1", "generation_id": "g1", "ready": True,
+            "protocol_version": 2, "capabilities": CAPABILITIES}
+    body.update(changes)
+    return body
+
+
+def session(sid, name, clients=0, current=False, state="ready_durable", archived=None, at=5):
+    record = {"id": sid, "name": name, "scope_state": state, "scope_hash": None,
+              "connected_clients": clients, "restart_safe": True, "current": current,
+              "created_at_ms": at, "updated_at_ms": at}
+    if archived is not None:
+        record["archived_at_ms"] = archived
+    return record
+
+
+class StandInTest(SandboxTest):
+    def daemon(self, scenario=None):
+        """A running stand-in whose Pong carries the fixed IDS."""
+        daemon = StandIn(self.box, dict({"pong": IDS}, **(scenario or {}))).start()
+        self.addCleanup(daemon.stop)
+        return daemon
+
+    def client(self, daemon):
+        client = FrameClient(daemon.socket_path)
+        self.addCleanup(client.close)
+        return client
+
+    def handshaken(self, daemon, env=None):
+        client = self.client(daemon)
+        self.assertEqual(client.handshake(cwd=self.box.root, env=env or {}), ok("Ack", {}))
+        return client
+
+    def test_handshake_ping_and_request_log(self):
+        daemon = self.daemon()
+        client = self.client(daemon)
+        self.assertEqual(client.request({"ListSessions": {}})["Err"]["code"], "handshake_required")
+        self.assertEqual(client.request({"Ping": {}}), ok("Pong", pong()))
+        self.assertEqual(client.handshake(cwd="/w", env={"A": "1"}), ok("Ack", {}))
+        self.assertEqual(client.request({"Eval": {"input": ":jobs", "mode": "Job"}})["Err"]["code"],
+                         "unsupported")
+        self.assertEqual(daemon.raw_requests(), [
+            b'{"type":"request","id":1,"payload":{"ListSessions":{}}}',
+            b'{"type":"request","id":2,"payload":{"Ping":{}}}',
+            b'{"type":"request","id":3,"payload":{"Handshake":{"session_id":"kov-test",'
+            b'"cwd":"/w","env":{"A":"1"},"refresh":false}}}',
+            b'{"type":"request","id":4,"payload":{"Eval":{"input":":jobs","mode":"Job"}}}',
+        ])
+
+    def test_sessions(self):
+        daemon = self.daemon({"clock_ms": 5, "sessions": [
+            {"name": "old", "id": "s9", "scope_state": "needs_refresh"}]})
+        a, b = self.handshaken(daemon), self.handshaken(daemon)
+        steps = [
+            (a, {"CreateSession": {"name": "work"}}, ok("SessionInfo", session("s2", "work"))),
+            (a, {"CreateSession": {"name": "work"}},
+             err("session_exists", "named session `work` already exists")),
+            (a, {"CreateSession": {"name": ""}},
+             err("invalid_session_name", "session name must not be empty")),
+            (a, {"AttachSession": {"selector": "work", "refresh": False}},
+             ok("SessionInfo", session("s2", "work", clients=1, current=True))),
+            (b, {"SessionInfo": {"selector": "s2"}},
+             ok("SessionInfo", session("s2", "work", clients=1))),
+            (b, {"SessionInfo": {"selector": None}},
+             err("no_current_session", "this connection is not attached to a named session")),
+            (b, {"ArchiveSession": {"selector": "work"}},
+             err("session_busy", "named session `work` has 1 connected client(s)")),
+            (a, {"AttachSession": {"selector": "old", "refresh": False}},
+             err("needs_refresh",
+                 "named session `old` needs an explicit scope refresh after a daemon restart")),
+            (a, {"AttachSession": {"selector": "s9", "refresh": True}},
+             ok("SessionInfo", session("s9", "old", clients=1, current=True))),
+            (b, {"ArchiveSession": {"selector": "work"}},
+             ok("SessionInfo", session("s2", "work", archived=5))),
+            (b, {"ArchiveSession": {"selector": "work"}},
+             err("session_archived", "named session `work` is already archived")),
+            (b, {"AttachSession": {"selector": "work", "refresh": False}},
+             err("session_archived", "named session `work` is archived; restore it first")),
+            (b, {"ListSessions": {}}, ok("SessionList", [session("s9", "old", clients=1)])),
+            (b, {"ListArchivedSessions": {}},
+             ok("SessionList", [session("s2", "work", archived=5)])),
+            (a, {"ListAllSessions": {}}, ok("SessionList", [
+                session("s9", "old", clients=1, current=True), session("s2", "work", archived=5)])),
+            (b, {"RestoreSession": {"selector": "s2"}}, ok("SessionInfo", session("s2", "work"))),
+            (b, {"RestoreSession": {"selector": "s2"}},
+             err("session_active", "named session `work` is not archived")),
+            (b, {"SessionInfo": {"selector": "nope"}},
+             err("session_not_found", "named session `nope` not found")),
+        ]
+        for i, (client, request, reply) in enumerate(steps):
+            with self.subTest(step=i, request=request):
+                self.assertEqual(client.request(request), reply)
+
+    def run_script(self, daemon, text, env=None, name="dir/job.kov"):
+        path = self.box.write_file(name, text)
+        client = self.handshaken(daemon, env)
+        created = client.request({"RunScript": {"path": name, "input": text}})["Ok"]
+        events = client.events_until(lambda p: "ScriptFinished" in p)
+        return created["ScriptCreated"], events, os.path.dirname(path)
+
+    def test_script_runs_each_line_until_one_fails(self):
+        daemon = self.daemon()
+        text = ("echo one\n# a comment\n\n  echo two >&2\nprintf '\\377\\376'\n"
+                "pwd; echo \"$MARK\"\nprintf '\\303'; sleep 0.3; printf '\\251\\n'\n"
+                "exit 3\necho never\n")
+        created, events, workdir = self.run_script(daemon, text, env={"MARK": "from-handshake"})
+        self.assertEqual([(i["index"], i["source"], i["result"]["kind"])
+                          for i in created["items"]],
+                         [(0, "echo one", "job"), (1, "echo two >&2", "job"),
+                          (2, "printf '\\377\\376'", "job"), (3, "pwd; echo \"$MARK\"", "job"),
+                          (4, "printf '\\303'; sleep 0.3; printf '\\251\\n'", "job"),
+                          (5, "exit 3", "job"), (6, "echo never", "job")])
+        self.assertEqual(created["source"], {"kind": "file", "path": "dir/job.kov"})
+        jobs = [item["result"]["job_id"] for item in created["items"]]
+        self.assertEqual(events, [
+            {"OutputChunk": {"id": jobs[0], "stream": "stdout", "data": "one\n"}},
+            {"OutputEof": {"id": jobs[0]}},
+            {"OutputChunk": {"id": jobs[1], "stream": "stderr", "data": "two\n"}},
+            {"OutputEof": {"id": jobs[1]}},
+            {"OutputChunkBinary": {"id": jobs[2], "stream": "stdout",
+                                   "base64": base64.b64encode(b"\xff\xfe").decode()}},
+            {"OutputEof": {"id": jobs[2]}},
+            {"OutputChunk": {"id": jobs[3], "stream": "stdout",
+                             "data": f"{workdir}\nfrom-handshake\n"}},
+            {"OutputEof": {"id": jobs[3]}},
+            {"OutputChunk": {"id": jobs[4], "stream": "stdout", "data": "\u00e9\n"}},
+            {"OutputEof": {"id": jobs[4]}},
+            {"OutputEof": {"id": jobs[5]}},
+            {"ScriptFinished": {"script_id": created["script_id"], "status": "failed",
+                                "exit_code": 3, "failed_item_index": 5}},
+        ])
+
+    def test_script_that_succeeds_and_empty_script(self):
+        daemon = self.daemon()
+        for text, code, status in [("true\n", 0, "done"), ("# nothing\n\n", 0, "done"),
+                                   ("kill -9 $$\n", 137, "failed")]:
+            with self.subTest(text=text):
+                created, events, _ = self.run_script(daemon, text)
+                self.assertEqual(events[-1]["ScriptFinished"]["exit_code"], code)
+                self.assertEqual(events[-1]["ScriptFinished"]["status"], status)
+
+    def test_stream_knob(self):
+        daemon = self.daemon({"run": {"stream": {"bytes": 1024 * 1024 + 100, "chunk": 65536},
+                                      "exit_code": 4}})
+        _, events, _ = self.run_script(daemon, "echo ignored\n")
+        chunks = [e["OutputChunk"]["data"] for e in events if "OutputChunk" in e]
+        self.assertEqual([len(c) for c in chunks], [65536] * 16 + [100])
+        self.assertEqual(events[-1]["ScriptFinished"]["exit_code"], 4)
+
+    def test_rules(self):
+        shutdown = {"ShuttingDown": {"reason": "x"}}
+        pinged = ("response", 1, ok("Pong", pong()))
+        cases = [  # rule, pings sent, what comes back
+            ({"request": "Ping", "reply": err("busy", "try later")}, 1,
+             [("response", 1, err("busy", "try later"))]),
+            ({"request": "Ping", "reply_id": 7}, 1, [("response", 7, ok("Pong", pong()))]),
+            ({"request": "Ping", "events_before": [shutdown], "events": [shutdown]}, 1,
+             [("event", shutdown), pinged, ("event", shutdown)]),
+            ({"request": "Ping", "no_reply": True, "raw": [{"frame": "{oops"}], "close": True},
+             1, [("raw", b"{oops"), "closed"]),
+            ({"raw": [{"hex": "0000000a"}, {"text": '{"a"'}], "close": True}, 1,
+             [pinged, ("raw", None)]),
+            ({"request": "Handshake", "close": True}, 1, [pinged]),
+            ({"nth": 2, "close": True}, 3,
+             [pinged, ("response", 2, ok("Pong", pong())), "closed"]),
+        ]
+        for rule, pings, expected in cases:
+            with self.subTest(rule=rule):
+                daemon = StandIn(self.box, {"pong": IDS, "rules": [rule]}).start()
+                try:
+                    with FrameClient(daemon.socket_path) as client:
+                        for _ in range(pings):
+                            client.send({"Ping": {}})
+                        self.assertEqual(read_all(client), expected)
+                finally:
+                    daemon.stop()
+
+    def test_exit_rule_stops_the_daemon(self):
+        daemon = self.daemon({"rules": [{"request": "Ping", "exit": 5}]})
+        client = self.client(daemon)
+        client.send({"Ping": {}})
+        self.assertEqual(read_all(client), [("response", 1, ok("Pong", pong())), "closed"])
+        self.assertEqual(daemon.proc.wait(timeout=10), 5)
+
+    def test_bad_frames(self):
+        daemon = self.daemon()
+        cases = [
+            (frame(b"{not json"), "invalid_request", 0),
+            (frame(b'{"type":"request","id":5,"payload":{"Nope":{}}}'), "invalid_request", 5),
+            (frame(b'{"type":"request","id":6,"payload":{"Ping":{"x":1}}}'),
+             "invalid_request", 6),
+            (frame(b'{"type":"request","id":7,"id":7,"payload":{"Ping":{}}}'),
+             "invalid_request", 0),
+            (frame(b'{"type":"request","id":8,"payload":{"Handshake":{"session_id":"s",'
+                   b'"cwd":"/","env":{"A":1}}}}'), "invalid_request", 8),
+        ]
+        client = self.client(daemon)
+        for body, code, rid in cases:
+            with self.subTest(body=body):
+                client.sock.sendall(body)
+                reply = client.recv()
+                self.assertEqual((reply["id"], reply["payload"]["Err"]["code"]), (rid, code))
+        self.assertEqual(client.request({"Ping": {}}), ok("Pong", pong()))
+        for raw in [b"\x01\x00\x00\x01", b"\x00\x00\x00\x10{\"type\""]:
+            with self.subTest(raw=raw):
+                other = FrameClient(daemon.socket_path)
+                other.sock.sendall(raw)
+                other.sock.shutdown(1)
+                self.assertIsNone(other.recv())
+                other.close()
+        self.assertEqual(self.client(daemon).request({"Ping": {}}), ok("Pong", pong()))
+
+    def test_fg_watch(self):
+        daemon = self.daemon({"fg": {
+            "attachment": {"attachment_id": 7, "snapshot": "aGk=", "control_available": False},
+            "events": [fg_output("J3", 7, b"\x1b[1mx"), fg_exited("J3", 7, "done")],
+            "interval": 0.01}})
+        client = self.handshaken(daemon)
+        self.assertEqual(client.request({"FgWatch": {"id": "J3"}}), ok("FgAttached", {
+            "id": "J3", "attachment_id": 7, "role": "observer", "control_available": False,
+            "snapshot": "aGk=", "snapshot_truncated": False}))
+        self.assertEqual(client.events_until(lambda p: "FgExited" in p),
+                         [fg_output("J3", 7, b"\x1b[1mx"), fg_exited("J3", 7, "done")])
+
+    def kovd(self, *args, scenario=None):
+        env = {}
+        if scenario is not None:
+            env["KOVD_SCENARIO"] = self.box.write_file("scenario.json", json.dumps(scenario))
+        return self.box.run([program("kovd"), *args], env=env)
+
+    def test_start_restart_and_version(self):
+        sock = self.box.path("d", "kovd.sock")
+        self.addCleanup(kill_daemon, sock)
+        scenario = {"version_output": "kovd 0.1.1 (test)\n",
+                    "after_restart": {"pong": {"version": "0.2.0"}}}
+        self.assertRun(self.kovd("--version"), stdout="kovd 0.1.1\n", stderr="", code=0)
+        self.assertRun(self.kovd("--version", scenario=scenario), stdout="kovd 0.1.1 (test)\n")
+        self.assertRun(self.kovd("start", "--socket", sock), stdout="", stderr="", code=0)
+        self.assertTrue(socket_answers(sock))
+        self.assertEqual(os.stat(os.path.dirname(sock)).st_mode & 0o777, 0o700)
+        first = read_pid(sock)
+        self.assertRun(self.kovd("start", "--socket", sock), stdout="", stderr="", code=0)
+        self.assertEqual(read_pid(sock), first)
+        self.assertRun(self.kovd("restart", "--socket", sock, scenario=scenario),
+                       stdout="", stderr="", code=0)
+        self.assertNotEqual(read_pid(sock), first)
+        with FrameClient(sock) as client:
+            self.assertEqual(client.request({"Ping": {}})["Ok"]["Pong"]["version"], "0.2.0")
+
+    def test_restart_uses_the_default_socket(self):
+        sock = os.path.join(self.box.runtime_dir, "kov-shell", "kovd.sock")
+        self.addCleanup(kill_daemon, sock)
+        self.assertRun(self.kovd("restart"), stdout="", stderr="", code=0)
+        self.assertTrue(socket_answers(sock))
+
+    def test_start_knobs(self):
+        sock = self.box.path("d", "kovd.sock")
+        self.addCleanup(kill_daemon, sock)
+        failed = self.kovd("start", "--socket", sock, scenario={
+            "start": {"fail": {"exit": 3, "stderr": "boom\n", "stdout": "out\n"}}})
+        self.assertRun(failed, stdout="out\n", stderr="boom\n", code=3)
+        self.assertRun(self.kovd("start", "--socket", sock, scenario={"start": {"never": True}}),
+                       stdout="", stderr="", code=0)
+        time.sleep(0.3)
+        self.assertFalse(socket_answers(sock))
+        began = time.monotonic()
+        self.assertRun(self.kovd("start", "--socket", sock, scenario={"start": {"delay": 0.6}}),
+                       stdout="", stderr="", code=0)
+        self.assertFalse(socket_answers(sock))
+        while not socket_answers(sock) and time.monotonic() - began < 10:
+            time.sleep(0.02)
+        self.assertGreater(time.monotonic() - began, 0.6)
+        self.assertTrue(socket_answers(sock))
+
+    def ssh(self, *args, env=None):
+        full = {"PATH": f"{os.path.dirname(program('kovd'))}:{self.box.env['PATH']}"}
+        full.update(env or {})
+        return [os.path.join(FAKE_SSH_DIR, "ssh"), *args], full
+
+    def test_gateway_over_fake_ssh(self):
+        daemon = self.daemon()
+        log = self.box.path("ssh.log")
+        argv, env = self.ssh("my host", f"kovd gateway --stdio --socket {daemon.socket_path}",
+                             env={"FAKE_SSH_LOG": log})
+        full_env = dict(self.box.env, **env)
+        proc = subprocess.Popen(argv, env=full_env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE)
+        client = FrameClient(sock=PipeSocket(proc))
+        self.assertEqual(client.handshake(env={}), ok("Ack", {}))
+        self.assertEqual(client.request({"Ping": {}}), ok("Pong", pong()))
+        proc.stdin.close()
+        self.assertEqual(proc.wait(timeout=10), 0)
+        proc.stdout.close()
+        with open(log) as f:
+            self.assertEqual(f.read(), '["my host", "kovd gateway --stdio --socket '
+                             f'{daemon.socket_path}"]\n')
+
+    def test_gateway_and_ssh_failures(self):
+        missing = self.box.path("none.sock")
+        cases = [
+            ((f"kovd gateway --stdio --socket {missing}",), {},
+             "", f"kovd gateway: daemon socket not found: {missing}\n", 1),
+            (("x",), {"FAKE_SSH_EXIT": "255", "FAKE_SSH_STDERR": "ssh: no route\n"},
+             "", "ssh: no route\n", 255),
+        ]
+        for args, extra, stdout, stderr, code in cases:
+            with self.subTest(args=args):
+                argv, env = self.ssh("h", *args, env=extra)
+                self.assertRun(self.box.run(argv, env=env), stdout=stdout, stderr=stderr,
+                               code=code)
+
+
+def frame(body):
+    return len(body).to_bytes(4, "big") + body
+
+
+def read_pid(sock):
+    with open(sock + ".pid") as f:
+        return int(f.read())
+
+
+def read_all(client):
+    """Reads raw frames until the daemon closes or stays silent for a moment; each frame as
+    ("response", id, payload), ("event", payload) or ("raw", body) when it is not JSON (body
+    None for a frame cut short), and "closed" at the end of the stream."""
+    client.sock.settimeout(0.5)
+    out = []
+    try:
+        while True:
+            head = client.read_exact(4)
+            if head is None:
+                return out + ["closed"]
+            body = client.read_exact(int.from_bytes(head, "big"))
+            if body is None:
+                return out + [("raw", None)]
+            try:
+                message = json.loads(body)
+            except ValueError:
+                out.append(("raw", body))
+                continue
+            if message["type"] == "response":
+                out.append(("response", message["id"], message["payload"]))
+            else:
+                out.append(("event", message["payload"]))
+    except TimeoutError:
+        return out
+
+
+class PipeSocket:
+    """The two pipes of a child process, seen as the socket a FrameClient wants."""
+
+    def __init__(self, proc):
+        self.proc = proc
+
+    def settimeout(self, timeout):
+        pass
+
+    def sendall(self, data):
+        self.proc.stdin.write(data)
+        self.proc.stdin.flush()
+
+    def recv(self, size):
+        return os.read(self.proc.stdout.fileno(), size)
+
+    def close(self):
+        pass
+
+
+if __name__ == "__main__":
+    unittest.main()
