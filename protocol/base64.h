@@ -1,0 +1,25 @@
+#pragma once
+// Base64, standard alphabet with padding (Part 1.102). The decoder is canonical: padding
+// required, no whitespace, unused bits zero. Its failures are common::Error with exactly one of
+// "Invalid symbol {}, offset {}.", "Invalid input length: {}", "Invalid last symbol {}, offset {}."
+// or "Invalid padding".
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/json_value.h"
+
+namespace kov::protocol {
+
+void base64_encode(std::string& out, std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> base64_decode(std::string_view text);
+
+// Appends bytes as a JSON string of standard padded Base64.
+void write_base64_string(std::string& out, std::span<const std::uint8_t> bytes);
+// Decodes a buffered value as `bytes`: a JSON string holding canonical Base64.
+std::vector<std::uint8_t> deserialize_base64_bytes(const json::Value& value);
+
+}  // namespace kov::protocol

@@ -1,0 +1,34 @@
+#pragma once
+// Our JSON reader (see ARCHITECTURE.md for why): bytes in, one buffered value out.
+// Strict JSON: only space, tab, LF and CR as whitespace; strict UTF-8 inside strings; a nesting
+// budget of 128 (arrays and objects nest at most 127 levels deep, also inside members that a
+// decoder later skips); nothing but whitespace after the value. Every error is a common::Error
+// whose text ends with " at line {} column {}" (line from 1; column = bytes into the line up to
+// and including the last byte read).
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "protocol/json_value.h"
+
+namespace kov::protocol::json {
+
+inline constexpr int kDepthBudget = 128;
+
+// Reads the whole text as one JSON value.
+Value read(std::string_view text);
+
+// The envelope entry point (Part 1.101): reads an internally tagged union from text, scanning
+// the tag member in text order while reading, so that tag errors carry the reader's position.
+// `type_name` is the union's name ("Message"), `wire_names` its variants' wire names.
+struct TaggedRead {
+  std::size_t variant = 0;
+  bool array_form = false;
+  std::vector<Member> members;  // object form: every member but the tag, in text order
+  std::vector<Value> elements;  // array form: the elements after the tag
+};
+TaggedRead read_tagged(std::string_view text, std::string_view tag, std::string_view type_name,
+                       const std::vector<std::string_view>& wire_names);
+
+}  // namespace kov::protocol::json
