@@ -1,0 +1,7 @@
+#include "protocol/open_hint.h"
+
+namespace kov::protocol {
+
+KOV_ENUM(OpenHint, "OpenHint", {"stream", "Stream"}, {"fg", "Fg"})
+
+}  // namespace kov::protocol
