@@ -132,7 +132,7 @@ class StandInTest(SandboxTest):
                           (5, "exit 3", "job"), (6, "echo never", "job")])
         self.assertEqual(created["source"], {"kind": "file", "path": "dir/job.kov"})
         jobs = [item["result"]["job_id"] for item in created["items"]]
-        self.assertEqual(events, [
+        self.assertEqual(merge_text_chunks(events), [
             {"OutputChunk": {"id": jobs[0], "stream": "stdout", "data": "one\n"}},
             {"OutputEof": {"id": jobs[0]}},
             {"OutputChunk": {"id": jobs[1], "stream": "stderr", "data": "two\n"}},
@@ -332,6 +332,19 @@ class StandInTest(SandboxTest):
 
 def frame(body):
     return len(body).to_bytes(4, "big") + body
+
+
+def merge_text_chunks(events):
+    """Joins consecutive OutputChunk events of one job and stream: where the output of two
+    writes is cut depends on timing."""
+    merged = []
+    for event in events:
+        chunk, last = event.get("OutputChunk"), merged[-1].get("OutputChunk") if merged else None
+        if chunk and last and (chunk["id"], chunk["stream"]) == (last["id"], last["stream"]):
+            last["data"] += chunk["data"]
+        else:
+            merged.append(event)
+    return merged
 
 
 def read_pid(sock):
