@@ -7,6 +7,7 @@ working directory and one variable, then exit as FAKE_EXIT says ("3", or "signal
 
 import os
 import shutil
+import subprocess
 import unittest
 
 from kovtest import SandboxTest, program
@@ -141,7 +142,6 @@ class HelpAndVersionTest(FrontTest):
         read_end, write_end = os.pipe()
         os.close(read_end)
         try:
-            import subprocess
             result = subprocess.run([self.kov, "--help"], stdout=write_end, stderr=subprocess.PIPE,
                                     env=self.box.env, timeout=30)
         finally:
