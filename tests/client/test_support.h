@@ -1,0 +1,65 @@
+#pragma once
+// Shared by the client tests: a temporary directory to hold homes and files, and checks of the
+// message chain an operation fails with.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/environment.h"
+#include "common/error.h"
+
+namespace kov::client::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kov-client-test-XXXXXX");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string str(const std::string& rel = "") const { return (path_ / rel).string(); }
+
+  // Writes `content` to `rel`, creating the directories on the way.
+  std::filesystem::path write(const std::string& rel, const std::string& content) const {
+    std::filesystem::path file = path_ / rel;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs `f`, which must throw an Error with exactly `messages` (outermost first).
+template <class F>
+void expect_error(F&& f, const std::vector<std::string>& messages, const std::string& name = "") {
+  try {
+    f();
+    ADD_FAILURE() << name << ": no error, expected " << messages.front();
+  } catch (const common::Error& e) {
+    EXPECT_EQ(e.messages(), messages) << name;
+  }
+}
+
+inline Environment env_of(std::vector<std::pair<std::string, std::string>> variables) {
+  return Environment{std::move(variables)};
+}
+
+}  // namespace kov::client::testing
