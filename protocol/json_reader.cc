@@ -387,14 +387,12 @@ class Reader {
         std::uint32_t cp = hex4();
         if (cp >= 0xDC00 && cp <= 0xDFFF) fail("lone trailing surrogate in hex escape");
         if (cp >= 0xD800 && cp <= 0xDBFF) {
-          if (end_ - p_ < 2) {
-            p_ = end_;
-            fail("EOF while parsing a string");
-          }
-          if (p_[0] != '\\' || p_[1] != 'u') {
-            fail("unexpected end of hex escape");
-          }
-          p_ += 2;
+          if (p_ == end_) fail("EOF while parsing a string");
+          if (*p_ != '\\') fail_here("unexpected end of hex escape");
+          ++p_;
+          if (p_ == end_) fail("EOF while parsing a string");
+          if (*p_ != 'u') fail_here("unexpected end of hex escape");
+          ++p_;
           std::uint32_t low = hex4();
           if (low < 0xDC00 || low > 0xDFFF) fail("lone leading surrogate in hex escape");
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
