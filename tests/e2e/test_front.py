@@ -627,6 +627,21 @@ class ExtensionTest(FrontTest):
                 self.assertRun(self.kov_run("foo"), stdout="", code=1,
                                stderr=error(f"parse config root sections {path}", cause))
 
+    def test_document_nesting_too_deeply(self):
+        # Far past what the TOML reader could walk without running out of stack.
+        for line in ("[" + ".".join(["a"] * 200000) + "]", "a = " + "{" * 1500):
+            with self.subTest(line=line[:20]):
+                path = self.configure(line + "\n")
+                result = self.kov_run("foo")
+                self.assertRun(result, stdout="", code=1)
+                report = result.stderr.decode()
+                self.assertTrue(report.startswith(f"Error: parse config root sections {path}\n\n"
+                                                  "Caused by:\n    TOML parse error at line 1, "
+                                                  "column "), report[:300])
+                self.assertTrue(report.endswith(
+                    "\n    more than 1000 `.`, `[` and `{` on one line; the document would nest "
+                    "too deeply\n    \n"), report[-300:])
+
     def test_section_that_does_not_decode(self):
         path = self.configure('[extensions]\npath_lookup = "yes"\n')
         self.assertRun(self.kov_run("foo"), stdout="", code=1,
