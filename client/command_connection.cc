@@ -1,0 +1,31 @@
+#include "client/command_connection.h"
+
+#include "client/daemon_lifecycle.h"
+#include "client/ssh_transport.h"
+#include "client/transport_resolution.h"
+#include "client/transport_settings.h"
+#include "client/version_check.h"
+
+namespace kov::client {
+
+asio::awaitable<Connection> connect_for_command(const Environment& env) {
+  ResolvedTransport transport = [&] {
+    const TransportConfig settings = load_transport_settings(env);
+    return resolve_active_transport(settings, env.get("KOV_SOCKET"), env);
+  }();
+  if (auto* unix_target = std::get_if<ResolvedTransport::Unix>(&transport.value)) {
+    const std::string socket_path = unix_target->socket_path.string();
+    std::optional<Connection> connection = co_await ensure_local_daemon(socket_path, env);
+    if (!connection) throw daemon_unavailable_error(socket_path);
+    std::optional<Connection> checked =
+        co_await connect_local_daemon(std::move(*connection), socket_path, env);
+    if (!checked) throw daemon_unavailable_error(socket_path);
+    co_return std::move(*checked);
+  }
+  const auto& ssh_target = std::get<ResolvedTransport::Ssh>(transport.value);
+  SshConnection ssh = co_await connect_ssh(ssh_target.profile);
+  warn_on_version_mismatch(ssh.daemon_version, env);
+  co_return std::move(ssh.connection);
+}
+
+}  // namespace kov::client

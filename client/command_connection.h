@@ -1,0 +1,14 @@
+#pragma once
+// The one way the `fg watch` and `session` commands get a daemon connection: read the settings,
+// resolve the transport, connect (starting the local daemon when needed), handshake, validate.
+
+#include <asio/awaitable.hpp>
+
+#include "client/connection.h"
+#include "client/environment.h"
+
+namespace kov::client {
+
+asio::awaitable<Connection> connect_for_command(const Environment& env);
+
+}  // namespace kov::client
