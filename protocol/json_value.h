@@ -25,7 +25,7 @@ struct Value {
   std::vector<Value> array;    // Type::array
   std::vector<Member> object;  // Type::object, in text order
 
-  static Value make_null() { return Value{}; }
+  static Value make_null();
   static Value make_bool(bool b);
   static Value make_uint(std::uint64_t u);
   static Value make_negint(std::int64_t i);
@@ -38,6 +38,9 @@ struct Member {
   Value value;
 };
 
+inline Value Value::make_null() {
+  return Value{};
+}
 inline Value Value::make_bool(bool b) {
   Value v;
   v.type = Type::boolean;
