@@ -9,6 +9,7 @@
 #include "client/path_display.h"
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/toml_nesting_limit.h"
 #include "common/utf8.h"
 
 namespace kov::client {
@@ -60,6 +61,13 @@ std::optional<std::string> read_optional_config(const std::filesystem::path& pat
 }
 
 toml::table parse_config_root(std::string_view text, const std::filesystem::path& path) {
+  // The TOML reader recurses once per level of nesting: refuse documents deep enough to
+  // exhaust the stack before handing them over.
+  if (auto excess = common::find_excess_nesting(text)) {
+    throw common::Error(fmt::format("{} (line {}, column {})", common::excess_nesting_description(),
+                                    excess->line, excess->column))
+        .context(fmt::format("parse config root sections {}", display_path(path)));
+  }
   toml::table root;
   try {
     root = toml::parse(text);

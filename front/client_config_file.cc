@@ -9,9 +9,9 @@
 
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/toml_nesting_limit.h"
 #include "common/utf8.h"
 #include "front/toml_error.h"
-#include "front/toml_nesting_limit.h"
 
 namespace kov::front {
 namespace {
@@ -64,15 +64,11 @@ std::optional<std::string> read_optional_config(const std::string& path) {
 toml::table check_config_sections(std::string_view text, const std::string& path) {
   const std::string shown_path = common::to_utf8_lossy(path);
   const std::string context = fmt::format("parse config root sections {}", shown_path);
-  if (auto excess = find_excess_nesting(text)) {
+  if (auto excess = common::find_excess_nesting(text)) {
     toml::source_region where;
     where.begin = where.end = {static_cast<toml::source_index>(excess->line),
                                static_cast<toml::source_index>(excess->column)};
-    throw common::Error(
-        located_toml_error(text, where,
-                           fmt::format("more than {} `.`, `[` and `{{` on one line; the document "
-                                       "would nest too deeply",
-                                       max_nesting_marks_per_line)))
+    throw common::Error(located_toml_error(text, where, common::excess_nesting_description()))
         .context(context);
   }
   toml::table root;

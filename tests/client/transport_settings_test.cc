@@ -171,7 +171,12 @@ TEST(ParseTransportConfig, ChecksRootSectionsFirst) {
     expect_error([&] { parse_transport_config(c.text, kPath); }, {c.message}, c.text);
   }
   // A syntax error anywhere, the extensions section included, is a root-section error.
-  for (std::string text : {"[transport\n", "[extensions]\nx = \n", "[transport]\na = 1\na = 2\n"}) {
+  // A key nested tens of thousands of levels deep would exhaust the reader's stack: refused.
+  std::string deep = "[transport]\nx";
+  for (int i = 0; i < 60000; ++i) deep += ".a";
+  deep += " = 1\n";
+  for (std::string text : {std::string("[transport\n"), std::string("[extensions]\nx = \n"),
+                           std::string("[transport]\na = 1\na = 2\n"), deep}) {
     try {
       parse_transport_config(text, kPath);
       ADD_FAILURE() << text;

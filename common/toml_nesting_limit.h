@@ -8,9 +8,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
-namespace kov::front {
+namespace kov::common {
 
 inline constexpr size_t max_nesting_marks_per_line = 1000;
 
@@ -23,4 +24,7 @@ struct TextPosition {
 // the limit; none when every line keeps to it. Strings and comments are counted too.
 std::optional<TextPosition> find_excess_nesting(std::string_view text);
 
-}  // namespace kov::front
+// What to say about such a line.
+std::string excess_nesting_description();
+
+}  // namespace kov::common

@@ -1,8 +1,10 @@
-#include "front/toml_nesting_limit.h"
+#include "common/toml_nesting_limit.h"
+
+#include <fmt/format.h>
 
 #include "common/utf8.h"
 
-namespace kov::front {
+namespace kov::common {
 
 std::optional<TextPosition> find_excess_nesting(std::string_view text) {
   TextPosition position{1, 1};
@@ -27,4 +29,10 @@ std::optional<TextPosition> find_excess_nesting(std::string_view text) {
   return std::nullopt;
 }
 
-}  // namespace kov::front
+std::string excess_nesting_description() {
+  return fmt::format(
+      "more than {} `.`, `[` and `{{` on one line; the document would nest too deeply",
+      max_nesting_marks_per_line);
+}
+
+}  // namespace kov::common

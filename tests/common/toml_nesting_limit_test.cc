@@ -1,10 +1,10 @@
-#include "front/toml_nesting_limit.h"
+#include "common/toml_nesting_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace kov::front {
+namespace kov::common {
 namespace {
 
 std::string repeated(const std::string& part, size_t times) {
@@ -31,4 +31,4 @@ TEST(TomlNestingLimit, CountsMarksPerLine) {
 }
 
 }  // namespace
-}  // namespace kov::front
+}  // namespace kov::common
