@@ -73,7 +73,8 @@
 //
 // ============================ File layout of the wire types ============================
 // (agreed with the types issue; the engine does not depend on them)
-//   protocol/records.h + records.cc          records and value enums of Parts 2.102 to 2.107
+//   protocol/<record>.h + .cc                one file per record or value enum of Parts 2.102 to
+//                                            2.107 (job_info, page_info, script_records, ...)
 //   protocol/request_payload.h + .cc         RequestPayload, 36 struct variants (strict)
 //   protocol/event_payload.h + .cc           EventPayload, 15 variants
 //   protocol/ok_payload.h + .cc              OkPayload, 27 variants
@@ -84,9 +85,10 @@
 //       using Message = BasicMessage<RequestPayload, EventPayload, OkPayload>;
 //       Message deserialize_message(std::string_view body);   // = deserialize_message_as<Message>
 //       (serialize_message, debug_message, debug_response_payload, deserialize_response_payload
-//        are templates in envelope.h that already work for any instantiation.)
-//   Variant structs whose names clash (SessionInfo, ScriptInfo, JobOutput, ...) may live in
-//   nested namespaces; only the strings in the tables reach the wire and the debug text.
+//        and encode_message_frame are templates in envelope.h that work for any instantiation.)
+//   Variant structs whose names clash (SessionInfo, ScriptInfo, JobOutput, ...) live in nested
+//   namespaces; only the strings in the tables reach the wire and the debug text.
+//   A compiled worked example with test-only payload unions: tests/protocol/example_types.{h,cc}.
 //
 // ==================================== API change log ====================================
 // (additive changes only since the first commit; none so far)
@@ -362,8 +364,11 @@ void fill_union_ops(TypeDesc& d, std::index_sequence<I...>) {
     return table[i](*static_cast<V*>(static_cast<U*>(p)));
   };
   d.alternative = [](const void* p) -> const void* {
-    return std::visit([](const auto& a) -> const void* { return &a; },
-                      *static_cast<const V*>(static_cast<const U*>(p)));
+    using Fn = const void* (*)(const V&);
+    static constexpr Fn table[] = {
+        [](const V& v) -> const void* { return std::get_if<I>(&v); }...};
+    const V& v = *static_cast<const V*>(static_cast<const U*>(p));
+    return table[v.index()](v);
   };
   constexpr DescFn types[] = {[]() -> DescFn {
     using A = std::variant_alternative_t<I, V>;
