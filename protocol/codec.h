@@ -365,8 +365,7 @@ void fill_union_ops(TypeDesc& d, std::index_sequence<I...>) {
   };
   d.alternative = [](const void* p) -> const void* {
     using Fn = const void* (*)(const V&);
-    static constexpr Fn table[] = {
-        [](const V& v) -> const void* { return std::get_if<I>(&v); }...};
+    static constexpr Fn table[] = {[](const V& v) -> const void* { return std::get_if<I>(&v); }...};
     const V& v = *static_cast<const V*>(static_cast<const U*>(p));
     return table[v.index()](v);
   };
