@@ -17,6 +17,8 @@
 namespace kov::protocol::json {
 namespace {
 
+static_assert(sizeof(Value) <= 40, "a buffered value stays small");
+
 class Reader {
  public:
   explicit Reader(std::string_view text)
@@ -77,20 +79,17 @@ class Reader {
         return;
       case '"':
         ++p_;
-        out.type = Type::string;
-        string(out.string);
+        string(out.set_string());
         return;
       case '[':
         enter(budget);
         ++p_;
-        out.type = Type::array;
-        array_rest(out.array, budget);
+        array_rest(out.set_array(), budget);
         return;
       case '{':
         enter(budget);
         ++p_;
-        out.type = Type::object;
-        object_rest(out.object, budget);
+        object_rest(out.set_object(), budget);
         return;
       default:
         if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) {

@@ -176,6 +176,28 @@ TEST(JsonReader, ObjectsKeepOrderAndRepeats) {
   EXPECT_EQ(v.object[2].value.uint, 3u);
 }
 
+TEST(JsonValue, CopyAndMove) {
+  Value v = read(R"({"a":[1,-2,3.5,"s",true,null,{"b":{}}]})");
+  Value copy = v;
+  EXPECT_EQ(copy.object[0].value.array[3].string, "s");
+  EXPECT_EQ(copy.object[0].value.array[1].negint, -2);
+  EXPECT_EQ(copy.object[0].value.array[2].floating, 3.5);
+  EXPECT_TRUE(copy.object[0].value.array[4].boolean);
+  Value moved = std::move(copy);
+  EXPECT_EQ(moved.object.size(), 1u);
+  // Taking a part of a value into the value itself.
+  moved = std::move(moved.object[0].value);
+  ASSERT_EQ(moved.type, Type::array);
+  EXPECT_EQ(moved.array.size(), 7u);
+  moved = moved.array[3];
+  EXPECT_EQ(moved.type, Type::string);
+  EXPECT_EQ(moved.string, "s");
+  moved = Value::make_uint(5);
+  EXPECT_EQ(moved.uint, 5u);
+  moved.reset();
+  EXPECT_EQ(moved.type, Type::null);
+}
+
 std::string nested(int depth, std::string_view inner = "") {
   std::string s;
   for (int i = 0; i < depth; ++i) s += '[';
