@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "client/command_runtime.h"
+#include "client/fg_watch.h"
 #include "client/standard_output.h"
 #include "client/usage_text.h"
 #include "common/error.h"
@@ -49,7 +51,9 @@ int cli_main(const std::vector<std::string>& argv, const Environment& env) {
     if (std::holds_alternative<FgCommand::Help>(fg->value)) {
       print_fixed_text(kFgUsage);
     } else {
-      run_fg_watch(std::get<FgWatchOptions>(fg->value));
+      const auto& options = std::get<FgWatchOptions>(fg->value);
+      run_on_command_runtime("build the runtime for the foreground command",
+                             [&] { return run_fg_watch(options, env); });
     }
   } else if (const auto* session = std::get_if<SessionCommand>(&command.value)) {
     if (std::holds_alternative<SessionCommand::Help>(session->value)) {

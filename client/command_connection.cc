@@ -22,8 +22,7 @@ asio::awaitable<Connection> connect_for_command(const Environment& env) {
     if (!checked) throw daemon_unavailable_error(socket_path);
     co_return std::move(*checked);
   }
-  const auto& ssh_target = std::get<ResolvedTransport::Ssh>(transport.value);
-  SshConnection ssh = co_await connect_ssh(ssh_target.profile);
+  SshConnection ssh = co_await connect_ssh(transport);
   warn_on_version_mismatch(ssh.daemon_version, env);
   co_return std::move(ssh.connection);
 }

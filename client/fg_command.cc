@@ -61,8 +61,4 @@ FgCommand parse_fg_args(const std::vector<std::string>& args) {
   return FgCommand{parse_watch_args(std::vector<std::string>(args.begin() + 1, args.end()))};
 }
 
-void run_fg_watch(const FgWatchOptions&) {
-  throw common::Error("`kov-client fg watch` is not available yet");
-}
-
 }  // namespace kov::client

@@ -1,5 +1,5 @@
 #pragma once
-// `kov-client fg`: the command line of the foreground watch, and its entry.
+// `kov-client fg`: the command line of the foreground watch.
 
 #include <optional>
 #include <string>
@@ -26,8 +26,5 @@ struct FgCommand {
 
 // The words after `fg`: its help, or `watch` with one job ID and its options.
 FgCommand parse_fg_args(const std::vector<std::string>& args);
-
-// Watches the job until it exits.
-void run_fg_watch(const FgWatchOptions& options);
 
 }  // namespace kov::client

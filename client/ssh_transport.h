@@ -1,11 +1,12 @@
 #pragma once
-// Reaching a remote daemon through `ssh` and its gateway command.
+// Reaching a remote daemon through `ssh` and its gateway command: the remote shell runs the
+// gateway, which relays the daemon protocol over ssh's standard input and output.
 
 #include <asio/awaitable.hpp>
 #include <string>
 
 #include "client/connection.h"
-#include "client/transport_config.h"
+#include "client/transport_resolution.h"
 
 namespace kov::client {
 
@@ -14,8 +15,10 @@ struct SshConnection {
   std::string daemon_version;
 };
 
-// A handshaken and validated connection through the profile's gateway command, with the
-// daemon's version text; failures are one diagnosed message.
-asio::awaitable<SshConnection> connect_ssh(const SshProfile& profile);
+// Starts `ssh <destination> <gateway_command>` with piped standard streams (the ssh found on
+// PATH), collects its error output in the background, then handshakes and validates. Handshake
+// and validation failures come back as one diagnosed message. Must run inside the runtime that
+// will carry the connection, since the collector is a task on it.
+asio::awaitable<SshConnection> connect_ssh(const ResolvedTransport& transport);
 
 }  // namespace kov::client
