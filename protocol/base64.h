@@ -1,5 +1,5 @@
 #pragma once
-// Base64, standard alphabet with padding (Part 1.102). The decoder is canonical: padding
+// Base64, standard alphabet with padding. The decoder is canonical: padding
 // required, no whitespace, unused bits zero. Its failures are common::Error with exactly one of
 // "Invalid symbol {}, offset {}.", "Invalid input length: {}", "Invalid last symbol {}, offset {}."
 // or "Invalid padding".

@@ -1,7 +1,7 @@
 #pragma once
 // The codec engine: every protocol type is declared ONCE as a table (the members of a record,
 // the variants of a union, the names of a value enum) and its JSON encoding, its decoding
-// (object and array forms, every error text of Part 1.102) and its debug text (Part 1.107) all
+// (object and array forms, every error text of the protocol) and its debug text all
 // derive from that one table, so names and orders cannot drift apart. The tables are runtime
 // descriptors (`TypeDesc`); the templates below only fill them in.
 //
@@ -54,7 +54,7 @@
 //   KOV_INTERNAL_UNION(Source, "Source", "kind", integer_tags,
 //                      unit_variant("inline", "Inline"), struct_variant("file", "File"))
 //
-// Member presence (Part 1.102): a plain member is required; a std::optional member is optional
+// Member presence: a plain member is required; a std::optional member is optional
 // (missing or null: absent; written as null); `.defaulted()` keeps the initializer when missing
 // (null refused); `.skip_if_none()` on a std::optional member is the "left out when absent" form
 // (also defaulted: the array form may end before it). `lenient` records skip unknown members,
@@ -72,9 +72,9 @@
 // protocol/envelope.h.
 //
 // ============================ File layout of the wire types ============================
-// (agreed with the types issue; the engine does not depend on them)
-//   protocol/<record>.h + .cc                one file per record or value enum of Parts 2.102 to
-//                                            2.107 (job_info, page_info, script_records, ...)
+// (the engine does not depend on them)
+//   protocol/<record>.h + .cc                one file per record or value enum
+//                                            (job_info, page_info, script_records, ...)
 //   protocol/request_payload.h + .cc         RequestPayload, 36 struct variants (strict)
 //   protocol/event_payload.h + .cc           EventPayload, 15 variants
 //   protocol/ok_payload.h + .cc              OkPayload, 27 variants
@@ -175,7 +175,7 @@ inline constexpr Strictness strict = Strictness::strict;
 
 enum class Tags : bool { names_only, names_or_index };
 inline constexpr Tags names_only = Tags::names_only;
-inline constexpr Tags integer_tags = Tags::names_or_index;  // Part 2.104: a number selects by index
+inline constexpr Tags integer_tags = Tags::names_or_index;  // a number selects by index
 
 struct UsizeMarker {};
 inline constexpr UsizeMarker usize{};

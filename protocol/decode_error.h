@@ -1,5 +1,5 @@
 #pragma once
-// The decode error texts of Part 1.102: every decoder builds its errors from these helpers, so
+// The decode error texts: every decoder builds its errors from these helpers, so
 // the wording lives in one place. A decode error is a common::Error holding one line of text.
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-// The message envelope of Part 1.101, generic over the three payload unions so that the real
+// The message envelope, generic over the three payload unions so that the real
 // unions (protocol/message.h, see the layout note in codec.h) and small test-only unions plug in
 // the same way: `Message` (internally tagged by `type`), its records `Request`, `Response`,
 // `Event`, and `ResponsePayload` (externally tagged: `Ok` newtype, `Err` record).
@@ -105,7 +105,7 @@ concept MessageType = requires {
 // tag is scanned while the text is read, so its errors carry the reader's position).
 void decode_message_text(const codec::TypeDesc& desc, std::string_view body, void* out);
 
-// The compact JSON text of a Message (Part 1.101); the buffer starts at 128 bytes.
+// The compact JSON text of a Message; the buffer starts at 128 bytes.
 template <MessageType M>
 std::string serialize_message(const M& message) {
   return codec::to_json(message);

@@ -1,8 +1,8 @@
 #pragma once
-// Frames (Part 1.101): a 4-byte big-endian body length, then the body. The helpers and texts
+// Frames: a 4-byte big-endian body length, then the body. The helpers and texts
 // that the connection code (client/) uses to read and write them; no I/O here.
 //
-// Change from Part 1.101 (ARCHITECTURE.md decision): a body above MAX_MESSAGE_BYTES is refused
+// A body above MAX_MESSAGE_BYTES is refused
 // on write as on read ("message too large: {} bytes (max 16777216)" under "encode request"), so
 // nothing is ever framed with a wrapped 32-bit length.
 

@@ -19,7 +19,7 @@ inline constexpr int kDepthBudget = 128;
 // Reads the whole text as one JSON value.
 Value read(std::string_view text);
 
-// The envelope entry point (Part 1.101): reads an internally tagged union from text, scanning
+// The envelope entry point: reads an internally tagged union from text, scanning
 // the tag member in text order while reading, so that tag errors carry the reader's position.
 // `type_name` is the union's name ("Message"), `wire_names` its variants' wire names.
 struct TaggedRead {

@@ -1,5 +1,5 @@
 #pragma once
-// A buffered JSON value: what the reader produces and the protocol decoders consume (Part 1.102).
+// A buffered JSON value: what the reader produces and the protocol decoders consume.
 // Objects keep their members in text order, repeated names included; numbers are classed by
 // their text as non-negative integer, negative integer or floating point.
 //

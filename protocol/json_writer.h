@@ -1,5 +1,5 @@
 #pragma once
-// The compact JSON writer (Part 1.102): appends to one growable byte buffer, no whitespace.
+// The compact JSON writer: appends to one growable byte buffer, no whitespace.
 
 #include <cstdint>
 #include <string>

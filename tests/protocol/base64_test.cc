@@ -1,4 +1,4 @@
-// Base64: encoding, canonical decoding and its four messages (Part 1.102).
+// Base64: encoding, canonical decoding and its four messages.
 
 #include "protocol/base64.h"
 

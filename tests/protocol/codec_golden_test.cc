@@ -1,5 +1,5 @@
-// Golden tables of Part 1.102 (value kinds, records, unions, value enums) and of the union
-// forms of Parts 2.101 and 2.104, on the example types. One row per edge case.
+// Golden tables of the JSON rules (value kinds, records, unions, value enums) and of the union
+// forms of the reply and script unions, on the example types. One row per edge case.
 
 #include <gtest/gtest.h>
 
@@ -290,7 +290,7 @@ TEST(ExternalUnion, Forms) {
   });
 }
 
-// ---- internally tagged unions (Part 2.104) ----
+// ---- internally tagged unions ----
 
 TEST(InternalUnion, ObjectAndArrayForms) {
   check<ScriptSource>({

@@ -1,4 +1,4 @@
-// Golden table of Part 1.107: debug text of values and of strings.
+// Golden table of the debug text of values and of strings.
 
 #include "protocol/debug_text.h"
 

@@ -1,4 +1,4 @@
-// Golden table of Part 1.101: the envelope on the test-only payload unions.
+// Golden table of the envelope on the test-only payload unions.
 
 #include <gtest/gtest.h>
 

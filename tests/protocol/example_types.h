@@ -45,7 +45,7 @@ struct Item {
   KOV_CODEC(Item);
 };
 
-// An internally tagged union with integer tags (Part 2.104's ScriptSource).
+// An internally tagged union with integer tags (shaped like ScriptSource).
 struct Inline {
   KOV_UNIT(Inline);
 };
@@ -58,7 +58,7 @@ struct ScriptSource : std::variant<Inline, File> {
   KOV_CODEC(ScriptSource);
 };
 
-// An externally tagged union with a newtype variant (Part 2.102's JobStatus shape).
+// An externally tagged union with a newtype variant (shaped like JobStatus).
 enum class CancelReason { User, Timeout };
 KOV_CODEC_ENUM(CancelReason);
 struct Running {

@@ -1,4 +1,4 @@
-// Frame helpers of Part 1.101 and the decision to refuse oversized bodies on write.
+// Frame helpers, and the decision to refuse oversized bodies on write.
 
 #include "protocol/frame.h"
 

@@ -1,4 +1,4 @@
-// The compact writer's string escaping (Part 1.102) and integers.
+// The compact writer's string escaping and integers.
 
 #include "protocol/json_writer.h"
 
