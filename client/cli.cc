@@ -59,7 +59,8 @@ int cli_main(const std::vector<std::string>& argv, const Environment& env) {
     if (std::holds_alternative<SessionCommand::Help>(session->value)) {
       print_fixed_text(kSessionUsage);
     } else {
-      run_session_command(*session);
+      run_on_command_runtime("build the runtime for the session command",
+                             [&] { return run_session_command(*session, env); });
     }
   } else if (const auto* target = std::get_if<TargetCommand>(&command.value)) {
     if (std::holds_alternative<TargetCommand::Help>(target->value)) {

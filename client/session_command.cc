@@ -4,15 +4,15 @@
 
 #include <optional>
 
+#include "client/command_connection.h"
+#include "client/session_attach.h"
+#include "client/session_output.h"
+#include "client/standard_output.h"
 #include "common/error.h"
 #include "common/utf8.h"
 
 namespace kov::client {
 namespace {
-
-common::Error selector_utf8_error() {
-  return common::Error("session selectors must be valid UTF-8");
-}
 
 SessionCommand::List parse_session_list_args(const std::vector<std::string>& args) {
   SessionCommand::List list;
@@ -40,7 +40,60 @@ SessionCommand::List parse_session_list_args(const std::vector<std::string>& arg
   return list;
 }
 
+// One single-session request and its reply.
+asio::awaitable<protocol::SessionInfo> request_session_info(Connection& connection,
+                                                            const protocol::RequestPayload& request,
+                                                            std::string_view operation) {
+  const std::uint32_t id = co_await send_request(connection, request);
+  co_return co_await expect_session_info(connection, id, operation);
+}
+
+void print_session(std::string_view prefix, const protocol::SessionInfo& info, bool json) {
+  if (json) {
+    print_session_json(info);
+  } else {
+    print_session_line(prefix, info);
+  }
+}
+
+struct ListingRequest {
+  protocol::RequestPayload request;
+  std::string_view operation;
+  std::string_view none_text;  // the text line of an empty listing
+};
+
+ListingRequest listing_request(SessionListFilter filter) {
+  switch (filter) {
+    case SessionListFilter::Archived:
+      return {protocol::request::ListArchivedSessions{}, "listing archived sessions",
+              "no archived named sessions\n"};
+    case SessionListFilter::All:
+      return {protocol::request::ListAllSessions{}, "listing all sessions", "no named sessions\n"};
+    case SessionListFilter::Active:
+      break;
+  }
+  return {protocol::request::ListSessions{}, "listing sessions", "no active named sessions\n"};
+}
+
+asio::awaitable<void> list_sessions(Connection& connection, const SessionCommand::List& list) {
+  const ListingRequest listing = listing_request(list.filter);
+  const std::uint32_t id = co_await send_request(connection, listing.request);
+  const std::vector<protocol::SessionInfo> sessions =
+      co_await await_session_response(connection, id, listing.operation);
+  if (list.json) {
+    print_session_list_json(sessions);
+  } else if (sessions.empty()) {
+    common::with_context("write standard output", [&] { write_stdout(listing.none_text); });
+  } else {
+    for (const protocol::SessionInfo& info : sessions) print_session_line(std::nullopt, info);
+  }
+}
+
 }  // namespace
+
+common::Error selector_utf8_error() {
+  return common::Error("session selectors must be valid UTF-8");
+}
 
 SessionSelectorArgs parse_session_selector_args(std::string_view sub,
                                                 const std::vector<std::string>& args) {
@@ -123,8 +176,50 @@ SessionCommand parse_session_args(const std::vector<std::string>& args) {
       sub));
 }
 
-void run_session_command(const SessionCommand&) {
-  throw common::Error("`kov-client session` is not available yet");
+asio::awaitable<std::vector<protocol::SessionInfo>> await_session_response(
+    Connection& connection, std::uint32_t id, std::string_view operation) {
+  protocol::ResponsePayload payload = co_await await_response(connection, id);
+  if (const auto* err = std::get_if<protocol::ResponseError>(&payload)) {
+    throw daemon_error(operation, *err);
+  }
+  auto& ok = std::get<protocol::OkPayload>(payload);
+  if (auto* sessions = std::get_if<std::vector<protocol::SessionInfo>>(&ok)) {
+    co_return std::move(*sessions);
+  }
+  throw unexpected_response(operation, payload);
+}
+
+asio::awaitable<void> run_session_command(const SessionCommand& command, const Environment& env) {
+  Connection connection = co_await connect_for_command(env);
+  if (const auto* create = std::get_if<SessionCommand::Create>(&command.value)) {
+    const protocol::RequestPayload request(protocol::request::CreateSession{create->name});
+    const protocol::SessionInfo info =
+        co_await request_session_info(connection, request, "create session");
+    print_session("created", info, create->json);
+  } else if (const auto* list = std::get_if<SessionCommand::List>(&command.value)) {
+    co_await list_sessions(connection, *list);
+  } else if (const auto* archive = std::get_if<SessionCommand::Archive>(&command.value)) {
+    const protocol::RequestPayload request(protocol::request::ArchiveSession{archive->selector});
+    const protocol::SessionInfo info =
+        co_await request_session_info(connection, request, "archiving session");
+    print_session("archived", info, archive->json);
+  } else if (const auto* restore = std::get_if<SessionCommand::Restore>(&command.value)) {
+    const protocol::RequestPayload request(protocol::request::RestoreSession{restore->selector});
+    const protocol::SessionInfo info =
+        co_await request_session_info(connection, request, "restoring session");
+    print_session("restored", info, restore->json);
+  } else if (const auto* attach = std::get_if<SessionCommand::Attach>(&command.value)) {
+    const protocol::SessionInfo info =
+        co_await attach_named_session(connection, attach->selector, attach->refresh);
+    print_session("attached/probed", info, attach->json);
+    if (!attach->json) {
+      common::with_context("write standard output",
+                           [] { write_stdout("control connection exits after this probe\n"); });
+    }
+  } else if (const auto* info_command = std::get_if<SessionCommand::Info>(&command.value)) {
+    const protocol::SessionInfo info = co_await inspect_session(connection, info_command->selector);
+    print_session("session", info, info_command->json);
+  }
 }
 
 }  // namespace kov::client

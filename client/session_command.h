@@ -1,9 +1,16 @@
 #pragma once
 // `kov-client session`: the command line of the named-session commands, and their entry.
 
+#include <asio/awaitable.hpp>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "client/connection.h"
+#include "client/environment.h"
+#include "common/error.h"
 
 namespace kov::client {
 
@@ -62,7 +69,16 @@ SessionSelectorArgs parse_session_selector_args(std::string_view sub,
 // The words after `attach`.
 SessionCommand::Attach parse_session_attach_args(const std::vector<std::string>& args);
 
-// Runs a command other than Help against the daemon and prints its result.
-void run_session_command(const SessionCommand& command);
+// "session selectors must be valid UTF-8".
+common::Error selector_utf8_error();
+
+// Connects, sends the command's request (up to three for `attach`), prints the result and drops
+// the connection. `command` is anything but Help.
+asio::awaitable<void> run_session_command(const SessionCommand& command, const Environment& env);
+
+// The sessions of an `Ok` `SessionList` reply to request `id`; any other reply is an error named
+// after `operation`, as for single-session replies.
+asio::awaitable<std::vector<protocol::SessionInfo>> await_session_response(
+    Connection& connection, std::uint32_t id, std::string_view operation);
 
 }  // namespace kov::client
