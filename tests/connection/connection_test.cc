@@ -12,19 +12,9 @@
 namespace kov::client {
 namespace {
 
+using testing::error_chain;
 using testing::ScriptedPeer;
 namespace req = protocol::request;
-
-// The context chain of the error `f` throws (outermost first), or {"<no error>"}.
-template <class F>
-std::vector<std::string> error_chain(F&& f) {
-  try {
-    f();
-  } catch (const common::Error& e) {
-    return e.messages();
-  }
-  return {"<no error>"};
-}
 
 TEST(SendRequest, IdsRunFromOneAndWrapPastMax) {
   ScriptedPeer peer;

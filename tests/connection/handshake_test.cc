@@ -13,17 +13,8 @@
 namespace kov::client {
 namespace {
 
+using testing::error_chain;
 using testing::ScriptedPeer;
-
-template <class F>
-std::vector<std::string> error_chain(F&& f) {
-  try {
-    f();
-  } catch (const common::Error& e) {
-    return e.messages();
-  }
-  return {"<no error>"};
-}
 
 std::string pong(bool ready, int protocol_version, const std::string& capabilities) {
   return R"({"Ok":{"Pong":{"version":"0.1.1","instance_id":"i","generation_id":"g","ready":)" +

@@ -16,8 +16,20 @@
 
 #include "client/connection.h"
 #include "client/unix_stream.h"
+#include "common/error.h"
 
 namespace kov::client::testing {
+
+// The context chain of the error `f` throws (outermost first), or {"<no error>"}.
+template <class F>
+std::vector<std::string> error_chain(F&& f) {
+  try {
+    f();
+  } catch (const common::Error& e) {
+    return e.messages();
+  }
+  return {"<no error>"};
+}
 
 class ScriptedPeer {
  public:
