@@ -29,9 +29,10 @@ test-sanitized: setup
 fuzz: setup
 	./scripts/fuzz
 
-# The main job: a script run through the front command, starting the local daemon on demand.
+# The main job: a script run through the front command, starting the local daemon (the stand-in
+# next to the built programs) on demand; exits with the script's exit code.
 run: build
-	./$(BUILD)/bin/kov --help
+	./$(BUILD)/bin/kov run examples/hello.kov
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz

@@ -1,5 +1,6 @@
 #pragma once
-// The local daemon: where its socket lies by default.
+// The local daemon: where its socket lies by default, reaching it (starting it when needed),
+// the version check on the local road with its restart handoff, and the offline error.
 
 #include <asio/awaitable.hpp>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "client/connection.h"
+#include "client/daemon_start.h"
 #include "client/environment.h"
 #include "common/error.h"
 
@@ -16,13 +18,11 @@ namespace kov::client {
 // variable counts as unset.
 std::filesystem::path default_socket_path(const Environment& env);
 
-// A handshaken and validated connection to the local daemon at `socket_path`, starting the
-// daemon first when the socket does not answer; none when it could not be reached in time.
-asio::awaitable<std::optional<Connection>> ensure_local_daemon(const std::string& socket_path,
-                                                               const Environment& env);
-
-// The local version check and, when enabled, the restart handoff on a validated connection;
-// yields the connection to use (a fresh one after a restart), or none.
+// The version check of a connection from ensure_local_daemon: unless KOV_NO_VERSION_CHECK is on,
+// one more Ping, then on a version mismatch the warning, or with KOV_AUTO_UPDATE_KOVD on a
+// restart by a candidate that reports the client's version and a fresh connection. Yields the
+// connection to use, or none when the validation fails or the daemon is not back after a
+// restart. Never fails: what goes wrong is explained on standard error.
 asio::awaitable<std::optional<Connection>> connect_local_daemon(Connection connection,
                                                                 const std::string& socket_path,
                                                                 const Environment& env);

@@ -1,11 +1,18 @@
 #include "client/run_command.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
 #include <optional>
 #include <string_view>
 
+#include "client/script_runner.h"
 #include "common/error.h"
+#include "common/logging.h"
 #include "common/utf8.h"
 
 namespace kov::client {
@@ -65,8 +72,31 @@ RunOptions parse_run_args(const std::vector<std::string>& args) {
   return options;
 }
 
-int run_script_command(const RunOptions&) {
-  throw common::Error("`kov-client run` is not available yet");
+int run_script_command(const RunOptions& options) {
+  common::init_logging();
+  // Output chunks come and go at a steady size; keep freed memory for the next one instead of
+  // handing it back to the system after every chunk.
+  ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  std::optional<asio::io_context> runtime;
+  common::with_context("build the runtime of `kov-client run`", [&] { runtime.emplace(); });
+  ScriptOutput output(STDOUT_FILENO, STDERR_FILENO);
+  auto result = asio::co_spawn(*runtime, run_script(options, process_environment(), output),
+                               asio::use_future);
+  runtime->run();
+  try {
+    return script_exit_status(result.get());
+  } catch (...) {
+    // Output that arrived before the failure is not held back.
+    try {
+      output.flush();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+}
+
+int script_exit_status(std::int32_t exit_code) {
+  return exit_code >= 0 && exit_code <= 255 ? exit_code : 1;
 }
 
 }  // namespace kov::client

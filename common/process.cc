@@ -68,8 +68,10 @@ std::vector<std::string> build_environment(const Command& command) {
 std::string describe_exit_status(const ExitStatus& status) {
   if (status.code) return fmt::format("exit status: {}", *status.code);
   if (status.signal) {
-    const char* name = strsignal(*status.signal);
-    return fmt::format("signal: {} ({})", *status.signal, name ? name : "unknown");
+    const char* abbrev = sigabbrev_np(*status.signal);
+    const std::string name = abbrev ? fmt::format("SIG{}", abbrev) : "unknown";
+    return fmt::format("signal: {} ({}){}", *status.signal, name,
+                       status.core_dumped ? " (core dumped)" : "");
   }
   return "unknown status";
 }
@@ -103,7 +105,10 @@ void Child::close_pipes() {
 static ExitStatus decode_status(int raw) {
   ExitStatus status;
   if (WIFEXITED(raw)) status.code = WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) status.signal = WTERMSIG(raw);
+  if (WIFSIGNALED(raw)) {
+    status.signal = WTERMSIG(raw);
+    status.core_dumped = WCOREDUMP(raw);
+  }
   return status;
 }
 

@@ -29,10 +29,12 @@ struct Command {
 struct ExitStatus {
   std::optional<int> code;    // set when the child exited
   std::optional<int> signal;  // set when a signal ended it
+  bool core_dumped = false;   // the signal wrote a core
   bool success() const { return code && *code == 0; }
 };
 
-// Describes a status for messages: "exit status: 3" or "signal: 9 (Killed)".
+// Describes a status for messages: "exit status: 3", "signal: 9 (SIGKILL)" or
+// "signal: 6 (SIGABRT) (core dumped)".
 std::string describe_exit_status(const ExitStatus& status);
 
 class Child {

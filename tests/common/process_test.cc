@@ -34,7 +34,7 @@ TEST(Process, ExitCodesAndSignals) {
   auto killed = run_and_wait(sh("kill -TERM $$"));
   EXPECT_FALSE(killed.code);
   EXPECT_EQ(killed.signal, SIGTERM);
-  EXPECT_EQ(describe_exit_status(killed), "signal: 15 (Terminated)");
+  EXPECT_EQ(describe_exit_status(killed), "signal: 15 (SIGTERM)");
 }
 
 TEST(Process, ChildGetsDefaultSigpipeAndEmptyMask) {
