@@ -75,6 +75,25 @@ class SshTest(SandboxTest):
         self.assertEqual([name for _, name in payloads],
                          ["Handshake", "Ping", "FgWatch", "Handshake", "Ping", "ListSessions"])
 
+    def test_remote_daemon_of_another_version_is_only_warned_about(self):
+        self.use_profile()
+        scenario = {"pong": {"version": "0.1.0 "},
+                    "fg": {"attachment": {"attachment_id": 1}, "events": [fg_exited("J1", 1, "")]}}
+        warning = ("kov: warning: kovd is running a different version (kovd=0.1.0 , kov=0.1.1).\n"
+                   "  Restart it to pick up the new binary:  `kovd restart`\n"
+                   "  Or self-update + restart:              `kovd upgrade`\n"
+                   "  Suppress this check with KOV_NO_VERSION_CHECK=1.\n")
+        watching = ("watching J1 attachment=1 role=observer control_available=true "
+                    "snapshot_truncated=false\nforeground job J1 attachment=1 exited: \n")
+        with StandIn(self.box, scenario=scenario) as daemon:
+            warned = self.client("fg", "watch", "J1")
+            quiet = self.client("fg", "watch", "J1", env={"KOV_NO_VERSION_CHECK": "yes"})
+            payloads = [name for _, name in daemon.payloads()]
+        self.assertRun(warned, code=0, stdout="", stderr=warning + watching)
+        self.assertRun(quiet, code=0, stdout="", stderr=watching)
+        # The remote daemon is never restarted.
+        self.assertEqual(payloads, ["Handshake", "Ping", "FgWatch"] * 2)
+
     def test_destination_with_spaces_is_one_argument_and_shown_quoted(self):
         gateway = self.use_profile(destination="dev box")
         failed = self.client("fg", "watch", "J1", env={
