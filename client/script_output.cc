@@ -1,5 +1,6 @@
 #include "client/script_output.h"
 
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -20,6 +21,11 @@ void write_fully(int fd, std::string_view first, std::string_view second = {}) {
     const ssize_t n = ::writev(fd, first.empty() ? pieces + 1 : pieces, count);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // A descriptor inherited in non-blocking mode: wait until it takes more.
+        pollfd ready{fd, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       throw common::os_error(errno);
     }
     if (n == 0) throw common::os_error(EIO);
