@@ -138,10 +138,9 @@ RunSession read_run_session(const Environment& env, bool session_refresh_flag) {
   return session;
 }
 
-asio::awaitable<std::int32_t> submit_script(Connection& connection, std::string path_text,
-                                            std::string input, ScriptOutput& output) {
-  const protocol::RequestPayload request(
-      protocol::request::RunScript{std::move(path_text), std::move(input)});
+asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::string& path_text,
+                                            const std::string& input, ScriptOutput& output) {
+  const protocol::RequestPayload request(protocol::request::RunScript{path_text, input});
   ScriptWait wait;
   wait.request_id = co_await send_request(connection, request);
   FrameReader reader;
@@ -168,7 +167,7 @@ asio::awaitable<std::int32_t> run_script(RunOptions options, Environment env,
   std::string input =
       common::with_context(fmt::format("read .kov script `{}`", display_path(options.script_path)),
                            [&] { return read_script_file(options.script_path); });
-  std::string path_text = display_path(options.script_path);
+  const std::string path_text = display_path(options.script_path);
   const RunSession session = read_run_session(env, options.session_refresh);
 
   Connection connection = co_await connect_for_command(env);
@@ -183,8 +182,7 @@ asio::awaitable<std::int32_t> run_script(RunOptions options, Environment env,
       throw std::move(attach_failure->context(attach_context(*session.name, session.refresh)));
     }
   }
-  const std::int32_t exit_code =
-      co_await submit_script(connection, std::move(path_text), std::move(input), output);
+  const std::int32_t exit_code = co_await submit_script(connection, path_text, input, output);
   output.flush();
   co_return exit_code;
 }

@@ -37,8 +37,8 @@ common::Error binary_chunk_decode_error(common::Error cause);
 // Sends one RunScript and reads messages until the ScriptFinished of the script it created
 // (a finish that arrives before ScriptCreated is remembered and matched then), writing every
 // output chunk to `output`. Returns that event's exit code.
-asio::awaitable<std::int32_t> submit_script(Connection& connection, std::string path_text,
-                                            std::string input, ScriptOutput& output);
+asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::string& path_text,
+                                            const std::string& input, ScriptOutput& output);
 
 // The whole run: reads the script file and the session variables, connects (starting the local
 // daemon when needed), binds the named session, submits. Standard output is flushed before it

@@ -57,7 +57,9 @@ class SubmitTest : public ::testing::Test {
   std::int32_t submit() {
     Connection connection = peer.connection();
     ScriptOutput output(out_[1], err_[1]);
-    const std::int32_t code = peer.run(submit_script(connection, "dir/a.kov", "echo hi\n", output));
+    const std::string path = "dir/a.kov";
+    const std::string input = "echo hi\n";
+    const std::int32_t code = peer.run(submit_script(connection, path, input, output));
     output.flush();
     return code;
   }
@@ -137,7 +139,9 @@ TEST_F(SubmitTest, FailuresOfTheRun) {
     peer.close_writes();
     Connection connection = peer.connection();
     ScriptOutput output(out_[1], err_[1]);
-    expect_error([&] { peer.run(submit_script(connection, "a.kov", "", output)); }, c.messages,
+    const std::string path = "a.kov";
+    const std::string input;
+    expect_error([&] { peer.run(submit_script(connection, path, input, output)); }, c.messages,
                  c.messages.front());
   }
 }
@@ -168,7 +172,9 @@ TEST_F(SubmitTest, ManyFramesLargerThanTheReadBuffer) {
   Connection connection = peer.connection();
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ScriptOutput output(out_[1], null);
-  EXPECT_EQ(peer.run(submit_script(connection, "a.kov", "", output)), 9);
+  const std::string path = "a.kov";
+  const std::string input;
+  EXPECT_EQ(peer.run(submit_script(connection, path, input, output)), 9);
   writer.join();
   ::close(null);
 }
