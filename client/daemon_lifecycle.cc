@@ -67,9 +67,12 @@ std::filesystem::path default_socket_path(const Environment& env) {
   return base / "kov-shell" / "kovd.sock";
 }
 
-asio::awaitable<std::optional<Connection>> connect_local_daemon(Connection connection,
+asio::awaitable<std::optional<Connection>> connect_local_daemon(Connection&& given,
                                                                 const std::string& socket_path,
                                                                 const Environment& env) {
+  // Taken over from the caller's object (a reference, not a parameter copy, for the sake of
+  // g++ 12's coroutine temporaries).
+  Connection connection = std::move(given);
   if (version_check_disabled(env)) co_return std::move(connection);
 
   std::string daemon_version;

@@ -18,12 +18,12 @@ namespace kov::client {
 // variable counts as unset.
 std::filesystem::path default_socket_path(const Environment& env);
 
-// The version check of a connection from ensure_local_daemon: unless KOV_NO_VERSION_CHECK is on,
-// one more Ping, then on a version mismatch the warning, or with KOV_AUTO_UPDATE_KOVD on a
-// restart by a candidate that reports the client's version and a fresh connection. Yields the
-// connection to use, or none when the validation fails or the daemon is not back after a
-// restart. Never fails: what goes wrong is explained on standard error.
-asio::awaitable<std::optional<Connection>> connect_local_daemon(Connection connection,
+// The version check of a connection from ensure_local_daemon, which it takes over: unless
+// KOV_NO_VERSION_CHECK is on, one more Ping, then on a version mismatch the warning, or with
+// KOV_AUTO_UPDATE_KOVD on a restart by a candidate that reports the client's version and a fresh
+// connection. Yields the connection to use, or none when the validation fails or the daemon is not
+// back after a restart. Never fails: what goes wrong is explained on standard error.
+asio::awaitable<std::optional<Connection>> connect_local_daemon(Connection&& connection,
                                                                 const std::string& socket_path,
                                                                 const Environment& env);
 
