@@ -274,6 +274,7 @@ class Reader {
   // After the opening quote: the string's text, up to and including the closing quote.
   void string(std::string& out) {
     const char* run = p_;
+    bool reserved = false;
     for (;;) {
 #if defined(__SSE2__)
       const __m128i quote = _mm_set1_epi8('"');
@@ -301,12 +302,18 @@ class Reader {
       if (p_ == end_) fail("EOF while parsing a string");
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
-        out.append(run, p_);
+        out.append(run, static_cast<std::size_t>(p_ - run));
         ++p_;
         return;
       }
       if (c == '\\') {
-        out.append(run, p_);
+        // A string with escapes is decoded piece by piece: make room for all of it at once
+        // rather than growing the buffer many times over.
+        if (!reserved) {
+          reserved = true;
+          out.reserve(out.size() + static_cast<std::size_t>(raw_string_end(run) - run));
+        }
+        out.append(run, static_cast<std::size_t>(p_ - run));
         ++p_;
         escape(out);
         run = p_;
@@ -315,6 +322,21 @@ class Reader {
       if (c < 0x20) fail_here("control character (\\u0000-\\u001F) found while parsing a string");
       utf8_sequence();
     }
+  }
+
+  // Where the string whose text starts at `begin` ends: its first quote not escaped by a
+  // backslash, or the end of the input. An upper bound of its decoded length; nothing is checked.
+  const char* raw_string_end(const char* begin) const {
+    const char* q = p_;
+    while (q < end_) {
+      q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end_ - q)));
+      if (!q) return end_;
+      const char* b = q;
+      while (b > begin && b[-1] == '\\') --b;
+      if (((q - b) & 1) == 0) return q;
+      ++q;
+    }
+    return end_;
   }
 
   // At a byte >= 0x80: checks one strict UTF-8 sequence and steps over it.
