@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "client/search_path.h"
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/search_path.h"
 
 namespace kov::client {
 namespace {
@@ -22,7 +22,8 @@ constexpr auto kBusyRetryDelay = std::chrono::milliseconds(25);
 std::optional<std::string> executable_path(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
   if (program.empty()) return std::nullopt;
-  return find_executable_on_path(program, process_search_path());
+  return common::find_executable_on_path(
+      program, common::search_path_value().value_or(common::default_search_path()));
 }
 
 common::Child start_child(const std::string& program, const std::vector<std::string>& args) {

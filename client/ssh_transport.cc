@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "client/handshake.h"
-#include "client/search_path.h"
 #include "client/ssh_command_text.h"
 #include "client/ssh_failure_diagnosis.h"
 #include "client/ssh_stderr.h"
@@ -19,6 +18,7 @@
 #include "common/error.h"
 #include "common/os_error.h"
 #include "common/process.h"
+#include "common/search_path.h"
 
 namespace kov::client {
 namespace {
@@ -26,7 +26,8 @@ namespace {
 common::Child spawn_ssh(const SshProfile& profile) {
   const std::string context =
       fmt::format("spawn `{}`", display_ssh_command(profile.destination, profile.gateway_command));
-  const std::optional<std::string> program = find_executable_on_path("ssh", process_search_path());
+  const std::optional<std::string> program = common::find_executable_on_path(
+      "ssh", common::search_path_value().value_or(common::default_search_path()));
   if (!program) throw common::os_error_with_context(context, ENOENT);
   common::Command command{.program = *program,
                           .args = {profile.destination, profile.gateway_command},

@@ -2,15 +2,15 @@
 
 #include <fmt/format.h>
 
-#include "client/toml_value_description.h"
 #include "common/error.h"
+#include "common/toml_value_description.h"
 
 namespace kov::client {
 namespace {
 
 [[noreturn]] void invalid_type(const toml::node& value, std::string_view expected) {
   throw common::Error(
-      fmt::format("invalid type: {}, expected {}", describe_toml_value(value), expected));
+      fmt::format("invalid type: {}, expected {}", common::describe_toml_value(value), expected));
 }
 
 [[noreturn]] void missing_field(std::string_view field) {

@@ -8,11 +8,11 @@
 
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/search_path.h"
 #include "common/utf8.h"
 #include "front/client_config_file.h"
 #include "front/kebab_name.h"
 #include "front/program_start.h"
-#include "front/search_path.h"
 #include "front/white_space.h"
 
 namespace kov::front {
@@ -74,7 +74,8 @@ int dispatch_extension(const std::string& name, const std::vector<std::string>& 
     return run_extension_program(entry->second.program, args);
   }
   if (config.path_lookup) {
-    if (auto program = find_executable_on_path("kov-" + name, search_path_value())) {
+    if (auto program =
+            common::find_executable_on_path("kov-" + name, common::search_path_value())) {
       return run_extension_program(*program, args);
     }
   }

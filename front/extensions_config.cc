@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/toml_value_description.h"
 #include "front/toml_error.h"
-#include "front/toml_value_description.h"
 
 namespace kov::front {
 namespace {
@@ -101,7 +101,8 @@ class SectionDecoder {
   }
 
   static std::string invalid_type(const toml::node& found, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", describe_toml_value(found), expected);
+    return fmt::format("invalid type: {}, expected {}", common::describe_toml_value(found),
+                       expected);
   }
 
   [[noreturn]] void fail(const toml::source_region& where, const std::string& message) const {

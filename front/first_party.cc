@@ -6,16 +6,16 @@
 
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/search_path.h"
 #include "common/utf8.h"
 #include "front/first_party_candidates.h"
 #include "front/program_start.h"
-#include "front/search_path.h"
 
 namespace kov::front {
 
 int run_first_party(const std::string& program, const std::vector<std::string>& args) {
   const FirstPartyCandidates candidates =
-      first_party_candidates(program, current_executable_path(), search_path_value());
+      first_party_candidates(program, current_executable_path(), common::search_path_value());
   for (const std::string& candidate : candidates) {
     const std::string failed = fmt::format("failed to run `{}`", common::to_utf8_lossy(candidate));
     auto started = start_program(candidate, args);

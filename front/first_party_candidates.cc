@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "common/search_path.h"
 #include "front/path_identity.h"
-#include "front/search_path.h"
 
 namespace kov::front {
 namespace {
@@ -43,7 +43,7 @@ void push_unique_path(FirstPartyCandidates& candidates, std::string path) {
 }
 
 void push_if_executable(FirstPartyCandidates& candidates, std::string path) {
-  if (is_executable_file(path)) push_unique_path(candidates, std::move(path));
+  if (common::is_executable_file(path)) push_unique_path(candidates, std::move(path));
 }
 
 FirstPartyCandidates first_party_candidates(std::string_view program,
@@ -61,7 +61,7 @@ FirstPartyCandidates first_party_candidates(std::string_view program,
     }
   }
   if (path_value) {
-    if (auto found = find_executable_on_path(program, *path_value)) {
+    if (auto found = common::find_executable_on_path(program, *path_value)) {
       push_unique_path(candidates, std::move(*found));
     }
   }

@@ -4,19 +4,10 @@
 
 #include <cerrno>
 
-#include "front/search_path.h"
+#include "common/search_path.h"
 
 namespace kov::front {
 namespace {
-
-std::string default_search_path() {
-  size_t size = ::confstr(_CS_PATH, nullptr, 0);
-  if (size == 0) return "/bin:/usr/bin";
-  std::string value(size, '\0');
-  ::confstr(_CS_PATH, value.data(), size);
-  value.resize(size - 1);
-  return value;
-}
 
 // Errors after which exec goes on with the next element of the search path.
 bool try_next_element(int errnum) {
@@ -35,10 +26,11 @@ bool try_next_element(int errnum) {
 
 std::variant<common::Child, int> start_from_search_path(const std::string& name,
                                                         const std::vector<std::string>& args) {
-  const std::string path_value = search_path_value().value_or(default_search_path());
+  const std::string path_value =
+      common::search_path_value().value_or(common::default_search_path());
   bool permission_denied = false;
-  for (const std::string& element : split_search_path(path_value)) {
-    common::Command command{.program = join_search_element(element, name), .args = args};
+  for (const std::string& element : common::split_search_path(path_value)) {
+    common::Command command{.program = common::join_search_element(element, name), .args = args};
     command.argv0 = name;
     auto started = common::try_spawn(command);
     auto* errnum = std::get_if<int>(&started);

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "common/search_path.h"
 #include "front/first_party_candidates.h"
 #include "front/path_identity.h"
-#include "front/search_path.h"
 
 namespace kov::front {
 namespace {
@@ -32,14 +32,14 @@ TEST(PathIdentity, SameComponentsAreTheSamePath) {
 
 TEST(SearchPath, ElementsAndJoins) {
   using Elements = std::vector<std::string>;
-  EXPECT_EQ(split_search_path(""), Elements{""});
-  EXPECT_EQ(split_search_path("/a:/b"), (Elements{"/a", "/b"}));
-  EXPECT_EQ(split_search_path(":/a::/b:"), (Elements{"", "/a", "", "/b", ""}));
+  EXPECT_EQ(common::split_search_path(""), Elements{""});
+  EXPECT_EQ(common::split_search_path("/a:/b"), (Elements{"/a", "/b"}));
+  EXPECT_EQ(common::split_search_path(":/a::/b:"), (Elements{"", "/a", "", "/b", ""}));
 
-  EXPECT_EQ(join_search_element("", "kov-x"), "./kov-x");
-  EXPECT_EQ(join_search_element("/bin", "kov-x"), "/bin/kov-x");
-  EXPECT_EQ(join_search_element("/bin/", "kov-x"), "/bin/kov-x");
-  EXPECT_EQ(join_search_element("rel", "kov-x"), "rel/kov-x");
+  EXPECT_EQ(common::join_search_element("", "kov-x"), "./kov-x");
+  EXPECT_EQ(common::join_search_element("/bin", "kov-x"), "/bin/kov-x");
+  EXPECT_EQ(common::join_search_element("/bin/", "kov-x"), "/bin/kov-x");
+  EXPECT_EQ(common::join_search_element("rel", "kov-x"), "rel/kov-x");
 }
 
 class TempTree : public ::testing::Test {
@@ -63,17 +63,17 @@ class TempTree : public ::testing::Test {
 };
 
 TEST_F(TempTree, ExecutableFiles) {
-  EXPECT_TRUE(is_executable_file(file("a", 0700)));
-  EXPECT_TRUE(is_executable_file(file("b", 0601)));
-  EXPECT_TRUE(is_executable_file(file("c", 0610)));
-  EXPECT_FALSE(is_executable_file(file("d", 0644)));
+  EXPECT_TRUE(common::is_executable_file(file("a", 0700)));
+  EXPECT_TRUE(common::is_executable_file(file("b", 0601)));
+  EXPECT_TRUE(common::is_executable_file(file("c", 0610)));
+  EXPECT_FALSE(common::is_executable_file(file("d", 0644)));
   std::filesystem::create_directories(root_ + "/dir");
-  EXPECT_FALSE(is_executable_file(root_ + "/dir"));
-  EXPECT_FALSE(is_executable_file(root_ + "/missing"));
-  EXPECT_FALSE(is_executable_file(root_ + "/a/below"));
-  EXPECT_FALSE(is_executable_file(root_ + std::string("/a\0x", 4)));
+  EXPECT_FALSE(common::is_executable_file(root_ + "/dir"));
+  EXPECT_FALSE(common::is_executable_file(root_ + "/missing"));
+  EXPECT_FALSE(common::is_executable_file(root_ + "/a/below"));
+  EXPECT_FALSE(common::is_executable_file(root_ + std::string("/a\0x", 4)));
   std::filesystem::create_symlink(root_ + "/a", root_ + "/link");
-  EXPECT_TRUE(is_executable_file(root_ + "/link"));
+  EXPECT_TRUE(common::is_executable_file(root_ + "/link"));
 }
 
 TEST_F(TempTree, FirstPartyCandidatesInOrderWithoutRepeats) {

@@ -1,11 +1,11 @@
-#include "front/toml_value_description.h"
+#include "common/toml_value_description.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 #include <sstream>
 
-namespace kov::front {
+namespace kov::common {
 namespace {
 
 // A floating point number as written for a reader: always with a decimal point when finite.
@@ -84,4 +84,4 @@ std::string describe_toml_value(const toml::node& value) {
   return "nothing";
 }
 
-}  // namespace kov::front
+}  // namespace kov::common

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kov::front {
+namespace kov::common {
 
 // The value split at every `:`; an empty element (also an empty value) is the working directory.
 std::vector<std::string> split_search_path(std::string_view value);
@@ -27,4 +27,7 @@ std::optional<std::string> find_executable_on_path(std::string_view name,
 // The value of PATH, when set.
 std::optional<std::string> search_path_value();
 
-}  // namespace kov::front
+// The system's default search path, for when PATH is unset.
+std::string default_search_path();
+
+}  // namespace kov::common

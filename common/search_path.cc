@@ -1,10 +1,11 @@
-#include "front/search_path.h"
+#include "common/search_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
-namespace kov::front {
+namespace kov::common {
 
 std::vector<std::string> split_search_path(std::string_view value) {
   std::vector<std::string> elements;
@@ -45,10 +46,19 @@ std::optional<std::string> find_executable_on_path(std::string_view name,
   return std::nullopt;
 }
 
+std::string default_search_path() {
+  const size_t size = ::confstr(_CS_PATH, nullptr, 0);
+  if (size == 0) return "/bin:/usr/bin";
+  std::string value(size, '\0');
+  ::confstr(_CS_PATH, value.data(), size);
+  value.resize(size - 1);
+  return value;
+}
+
 std::optional<std::string> search_path_value() {
   const char* value = std::getenv("PATH");
   if (!value) return std::nullopt;
   return std::string(value);
 }
 
-}  // namespace kov::front
+}  // namespace kov::common

@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace kov::front {
+namespace kov::common {
 
 // boolean `true`, integer `5`, floating point `1.5`, string "text", sequence, map, and
 // date-time `1979-05-27T07:32:00Z` (also date `...` and time `...`).
 std::string describe_toml_value(const toml::node& value);
 
-}  // namespace kov::front
+}  // namespace kov::common
