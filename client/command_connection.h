@@ -1,6 +1,7 @@
 #pragma once
-// The one way the `fg watch` and `session` commands get a daemon connection: read the settings,
-// resolve the transport, connect (starting the local daemon when needed), handshake, validate.
+// The one way the `run`, `fg watch` and `session` commands get a daemon connection: read the
+// settings, resolve the transport, connect (starting the local daemon when needed), handshake,
+// validate.
 
 #include <asio/awaitable.hpp>
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "client/session_command.h"
 #include "common/error.h"
 #include "common/utf8.h"
 
@@ -23,7 +24,7 @@ FgWatchOptions parse_watch_args(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw common::Error("`--session` expects a name or ID");
       const std::string& value = args[++i];
       if (!common::is_valid_utf8(value)) {
-        throw common::Error("session selectors must be valid UTF-8");
+        throw selector_utf8_error();
       }
       if (value.empty()) throw common::Error("`--session` expects a non-empty name or ID");
       options.session = value;

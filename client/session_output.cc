@@ -14,12 +14,6 @@ void write_json_i64_field(PrettyJsonWriter& writer, std::string_view key, std::i
   writer.raw() += fmt::format("{}", value);
 }
 
-// The document in one write, then its line feed; each failure under its own context.
-void print_json_document(const std::string& text) {
-  common::with_context("serialize JSON", [&] { write_stdout(text); });
-  common::with_context("write target JSON newline", [&] { write_stdout("\n"); });
-}
-
 }  // namespace
 
 std::string session_line(std::optional<std::string_view> prefix,

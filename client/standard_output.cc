@@ -17,4 +17,9 @@ void write_stdout(std::string_view text) {
   }
 }
 
+void print_json_document(std::string_view text) {
+  common::with_context("serialize JSON", [&] { write_stdout(text); });
+  common::with_context("write target JSON newline", [&] { write_stdout("\n"); });
+}
+
 }  // namespace kov::client

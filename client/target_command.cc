@@ -63,8 +63,7 @@ void print_json(WriteRecord&& write_record) {
     }
     throw std::move(e).context("serialize JSON");
   }
-  common::with_context("serialize JSON", [&] { write_stdout(text); });
-  common::with_context("write target JSON newline", [&] { write_stdout("\n"); });
+  print_json_document(text);
 }
 
 void print_text(const std::string& text) {
