@@ -284,8 +284,10 @@ class RunTest(SandboxTest):
 
     def test_output_goes_to_its_stream_in_order(self):
         self.daemon()
+        # One stream per line: the daemon reads a job's two pipes independently, so only the
+        # order between jobs is fixed.
         path = self.script("echo out1\necho err1 >&2\n# a comment\n\necho out2\n"
-                           "echo err2 >&2; echo out3\nprintf 'no line end'\n")
+                           "echo err2 >&2\necho out3\nprintf 'no line end'\n")
         separate = self.run_client(["run", path])
         self.assertRun(separate, stdout="out1\nout2\nout3\nno line end",
                        stderr="err1\nerr2\n", code=0)
