@@ -29,7 +29,7 @@ asio::awaitable<std::uint32_t> send_request(Connection& connection,
 }
 
 asio::awaitable<protocol::Message> read_message(Connection& connection) {
-  const std::string body = co_await read_frame_body(*connection.stream);
+  const std::string_view body = co_await connection.reader.next_body(*connection.stream);
   co_return common::with_context(std::string(protocol::kDeserializeMessage),
                                  [&] { return protocol::deserialize_message(body); });
 }

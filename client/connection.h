@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "client/daemon_stream.h"
+#include "client/frame_reader.h"
 #include "protocol/message.h"
 
 namespace kov::client {
@@ -20,6 +21,8 @@ struct Connection {
   std::optional<std::set<std::string>> capabilities;
   std::unique_ptr<DaemonStream> stream;
   std::uint32_t next_request_id = 1;
+  // Every frame read from `stream` goes through this one buffer.
+  FrameReader reader;
 
   explicit Connection(std::unique_ptr<DaemonStream> s) : stream(std::move(s)) {}
 };

@@ -16,9 +16,9 @@ class FrameReader {
  public:
   FrameReader();
 
-  // The next frame body, valid until the next call. Failures read as read_frame_body's:
-  // "read length prefix" / "read message body" over the I/O error or "early eof", and
-  // "message too large: ..." before the body is read.
+  // The next frame body, valid until the next call. Failures: "read length prefix" / "read
+  // message body" over the I/O error or "early eof", and "message too large: ..." before the
+  // body is read.
   asio::awaitable<std::string_view> next_body(DaemonStream& stream);
 
   static constexpr size_t kInitialCapacity = 1024 * 1024;

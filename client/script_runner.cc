@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "client/command_connection.h"
-#include "client/frame_reader.h"
 #include "client/path_display.h"
 #include "client/session_attach.h"
 #include "common/os_error.h"
@@ -143,9 +142,8 @@ asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::s
   const protocol::RequestPayload request(protocol::request::RunScript{path_text, input});
   ScriptWait wait;
   wait.request_id = co_await send_request(connection, request);
-  FrameReader reader;
   for (;;) {
-    const std::string_view body = co_await reader.next_body(*connection.stream);
+    const std::string_view body = co_await connection.reader.next_body(*connection.stream);
     protocol::Message message =
         common::with_context(std::string(protocol::kDeserializeMessage),
                              [&] { return protocol::deserialize_message(body); });
