@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/environment.h"
-#include "client/profile_inspection.h"
+#include "client/profile_entries.h"
 
 namespace kov::client {
 

@@ -1,4 +1,4 @@
-#include "client/profile_inspection.h"
+#include "client/profile_entries.h"
 
 #include <fmt/format.h>
 
