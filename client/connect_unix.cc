@@ -5,8 +5,16 @@
 #include "common/error.h"
 
 namespace kov::client {
+
 asio::awaitable<Connection> connect_unix(const std::string& path) {
-  Connection connection(co_await open_unix_stream(path));
+  std::unique_ptr<UnixStream> stream = co_await open_unix_stream(path);
+  check_daemon_peer(*stream, path);
+  Connection connection(std::move(stream));
+  co_await introduce_and_validate(connection);
+  co_return connection;
+}
+
+asio::awaitable<void> introduce_and_validate(Connection& connection) {
   co_await session_handshake(connection);
   DaemonStatus status;
   try {
@@ -21,7 +29,6 @@ asio::awaitable<Connection> connect_unix(const std::string& path) {
     e.context("validate daemon IPC capabilities");
     throw;
   }
-  co_return connection;
 }
 
 }  // namespace kov::client

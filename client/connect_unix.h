@@ -13,4 +13,8 @@ namespace kov::client {
 // check failures under "validate daemon IPC capabilities".
 asio::awaitable<Connection> connect_unix(const std::string& path);
 
+// The steps after the socket is open and its peer checked: handshake, then validation with the
+// contexts above.
+asio::awaitable<void> introduce_and_validate(Connection& connection);
+
 }  // namespace kov::client

@@ -22,13 +22,23 @@ namespace {
 constexpr std::string_view kLogTarget = "daemon_lifecycle";
 
 // A connection when the daemon answers and passes the handshake and validation; any failure
-// counts as no daemon.
+// counts as no daemon, except a daemon of another user, which is refused with its own error.
 asio::awaitable<std::optional<Connection>> probe(const std::string& socket_path) {
-  std::optional<Connection> connection;
+  std::unique_ptr<UnixStream> stream;
   try {
-    connection.emplace(co_await connect_unix(socket_path));
+    stream = co_await open_unix_stream(socket_path);
   } catch (const std::exception&) {
   }
+  if (!stream) co_return std::nullopt;
+  check_daemon_peer(*stream, socket_path);
+  std::optional<Connection> connection(std::in_place, std::move(stream));
+  bool usable = true;
+  try {
+    co_await introduce_and_validate(*connection);
+  } catch (const std::exception&) {
+    usable = false;
+  }
+  if (!usable) connection.reset();
   co_return connection;
 }
 

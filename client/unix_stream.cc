@@ -50,8 +50,10 @@ RawAddress raw_address(const std::string& path) {
   return out;
 }
 
-// Only a daemon of our own user, or root's, may receive our environment.
-void check_peer_user(int fd, const std::string& path) {
+}  // namespace
+
+void check_daemon_peer(UnixStream& stream, const std::string& path) {
+  const int fd = stream.socket().native_handle();
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
@@ -63,8 +65,6 @@ void check_peer_user(int fd, const std::string& path) {
         display_path(path), cred.uid, ours));
   }
 }
-
-}  // namespace
 
 std::string display_path(const std::string& path) {
   return common::to_utf8_lossy(path);
@@ -135,7 +135,6 @@ asio::awaitable<std::unique_ptr<UnixStream>> open_unix_stream(const std::string&
     e.context(context);
     throw;
   }
-  check_peer_user(socket.native_handle(), path);
   co_return std::make_unique<UnixStream>(std::move(socket));
 }
 

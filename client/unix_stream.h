@@ -28,9 +28,12 @@ class UnixStream final : public DaemonStream {
 };
 
 // Opens a close-on-exec Unix stream socket to `path` (a leading zero byte names an abstract
-// socket) and checks that the peer runs as our user or as root, since the first thing we send
-// it is our whole environment. Failures read "connect to {path}" around the cause.
+// socket). Failures read "connect to {path}" around the cause.
 asio::awaitable<std::unique_ptr<UnixStream>> open_unix_stream(const std::string& path);
+
+// Refuses a daemon that runs as neither our user nor root: the first thing we send it is our
+// whole environment.
+void check_daemon_peer(UnixStream& stream, const std::string& path);
 
 // The socket address for `path`; throws the invalid-input error for names over 107 bytes or
 // a zero byte inside a file-system path.

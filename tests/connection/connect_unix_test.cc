@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "client/daemon_lifecycle.h"
 #include "client/unix_stream.h"
 #include "common/error.h"
 
@@ -55,6 +56,17 @@ TEST(ConnectUnix, AddressLimits) {
               ::testing::ElementsAre("connect to /tmp/kov-\xEF\xBF\xBD-missing", ::testing::_));
 }
 
+asio::awaitable<int> connect_and_drop(std::string path) {
+  Connection connection = co_await connect_unix(path);
+  co_return 0;
+}
+
+asio::awaitable<int> probe_local_daemon(std::string path) {
+  const Environment env;
+  std::optional<Connection> connection = co_await ensure_local_daemon(path, env);
+  co_return connection ? 1 : 0;
+}
+
 // Listens on an abstract name in a child process running as `uid`; returns the child's pid.
 pid_t listen_as(const std::string& abstract_name, uid_t uid, int ready_pipe) {
   pid_t pid = fork();
@@ -67,10 +79,10 @@ pid_t listen_as(const std::string& abstract_name, uid_t uid, int ready_pipe) {
   socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + abstract_name.size());
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 4) != 0) _exit(3);
   (void)!write(ready_pipe, "r", 1);
-  int client = accept(fd, nullptr, nullptr);
-  char buf[1];
-  (void)!read(client, buf, 1);
-  _exit(0);
+  for (;;) {  // until the test kills it
+    int client = accept(fd, nullptr, nullptr);
+    if (client >= 0) close(client);
+  }
 }
 
 TEST(ConnectUnix, RefusesDaemonOfAnotherUser) {
@@ -81,10 +93,24 @@ TEST(ConnectUnix, RefusesDaemonOfAnotherUser) {
   pid_t child = listen_as(name, 65534, pipefd[1]);
   char c;
   ASSERT_EQ(read(pipefd[0], &c, 1), 1);
-  auto chain = connect_error(name);
-  ASSERT_EQ(chain.size(), 1u);
-  EXPECT_THAT(chain[0],
-              ::testing::HasSubstr("runs as uid 65534, not as this user (uid 0) or root"));
+  // Both the plain connect and the local daemon's probe refuse it with the same error; the probe
+  // does not take it for an absent daemon (which it would then try to start).
+  using Attempt = void (*)(const std::string&);
+  const Attempt attempts[] = {
+      [](const std::string& p) { run(connect_and_drop(p)); },
+      [](const std::string& p) { run(probe_local_daemon(p)); },
+  };
+  for (Attempt attempt : attempts) {
+    std::vector<std::string> chain;
+    try {
+      attempt(name);
+    } catch (const common::Error& e) {
+      chain = e.messages();
+    }
+    ASSERT_EQ(chain.size(), 1u);
+    EXPECT_THAT(chain[0],
+                ::testing::HasSubstr("runs as uid 65534, not as this user (uid 0) or root"));
+  }
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(pipefd[0]);
