@@ -141,6 +141,16 @@ void Child::kill_and_reap() {
 }
 
 std::variant<Child, int> try_spawn(const Command& command) {
+  // The system reads every string up to its first NUL byte: a program, argument or variable
+  // holding one would silently start something other than what was asked.
+  auto has_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  if (has_nul(command.program) || (command.argv0 && has_nul(*command.argv0)) ||
+      (command.cwd && has_nul(*command.cwd)))
+    return EINVAL;
+  for (const std::string& arg : command.args)
+    if (has_nul(arg)) return EINVAL;
+  for (const auto& [name, value] : command.env_overrides)
+    if (has_nul(name) || has_nul(value)) return EINVAL;
   SpawnSetup setup;
   Pipe in, out, err;
   Child child;

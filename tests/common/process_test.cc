@@ -115,5 +115,20 @@ TEST(Process, TrySpawnReturnsTheRefusal) {
   EXPECT_EQ(std::get<Child>(ran).wait().code, 4);
 }
 
+TEST(Process, RefusesNulBytesInsteadOfTruncating) {
+  const std::string with_nul("a\0b", 3);
+  Command arg = sh("exit 0");
+  arg.args.push_back(with_nul);
+  Command env = sh("exit 0");
+  env.env_overrides = {{"KOV_T", with_nul}};
+  Command program;
+  program.program = std::string("/bin/true\0x", 11);
+  for (const Command& c : {arg, env, program}) {
+    auto result = try_spawn(c);
+    ASSERT_TRUE(std::holds_alternative<int>(result));
+    EXPECT_EQ(std::get<int>(result), EINVAL);
+  }
+}
+
 }  // namespace
 }  // namespace kov::common
