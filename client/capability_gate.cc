@@ -2,66 +2,28 @@
 
 #include <fmt/format.h>
 
-#include <cstdint>
-
-#include "common/utf8.h"
+#include "common/white_space.h"
 
 namespace kov::client {
-namespace {
-
-bool is_white_space(uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-// Decodes the code point at `pos` (input is valid UTF-8 text); advances `pos`.
-uint32_t next_code_point(std::string_view s, size_t& pos) {
-  size_t len = common::utf8_sequence_length(s.substr(pos));
-  if (len == 0) {
-    ++pos;
-    return 0xFFFD;
-  }
-  auto b = [&](size_t i) { return static_cast<uint8_t>(s[pos + i]); };
-  uint32_t cp;
-  switch (len) {
-    case 1:
-      cp = b(0);
-      break;
-    case 2:
-      cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-      break;
-    case 3:
-      cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-      break;
-    default:
-      cp = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-  pos += len;
-  return cp;
-}
-
-}  // namespace
 
 bool is_watch_command(std::string_view input) {
   size_t pos = 0;
   while (pos < input.size()) {
-    size_t at = pos;
-    if (!is_white_space(next_code_point(input, pos))) {
-      pos = at;
-      break;
-    }
+    size_t len = 0;
+    if (!common::is_white_space(common::decode_code_point(input, pos, &len))) break;
+    pos += len;
   }
   if (pos >= input.size() || input[pos] != ':') return false;
   size_t word_start = ++pos;
   size_t word_end = input.size();
   while (pos < input.size()) {
-    size_t at = pos;
-    uint32_t cp = next_code_point(input, pos);
-    if (cp == '(' || is_white_space(cp)) {
-      word_end = at;
+    size_t len = 0;
+    const char32_t cp = common::decode_code_point(input, pos, &len);
+    if (cp == '(' || common::is_white_space(cp)) {
+      word_end = pos;
       break;
     }
+    pos += len;
   }
   return input.substr(word_start, word_end - word_start) == "watch";
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/command_line_display.h"
+#include "client/path_display.h"
 #include "client/unix_stream.h"
 #include "common/utf8.h"
 

@@ -8,6 +8,7 @@
 #include "client/daemon_executable.h"
 #include "client/daemon_restart.h"
 #include "client/handshake.h"
+#include "client/path_display.h"
 #include "client/unix_stream.h"
 #include "client/version_check.h"
 #include "common/logging.h"

@@ -12,6 +12,7 @@
 #include "client/connect_unix.h"
 #include "client/daemon_command.h"
 #include "client/daemon_executable.h"
+#include "client/path_display.h"
 #include "client/unix_stream.h"
 #include "common/error.h"
 #include "common/logging.h"

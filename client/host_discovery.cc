@@ -10,9 +10,9 @@
 
 #include "client/client_config.h"
 #include "client/path_display.h"
-#include "client/whitespace.h"
 #include "common/error.h"
 #include "common/utf8.h"
+#include "common/white_space.h"
 
 namespace kov::client {
 namespace {
@@ -42,7 +42,7 @@ void for_each_line_words(std::string_view text, F&& f) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
     line = line.substr(0, line.find('#'));
-    f(split_white_space(line));
+    f(common::split_white_space(line));
   }
 }
 
@@ -60,7 +60,7 @@ void add_ssh_config_hosts(std::string_view text, HostSet& hosts) {
 
 void add_if_discoverable(std::string_view host, HostSet& hosts) {
   // A name with surrounding blanks is no host name, even though the check trims.
-  if (trim_white_space(host).size() != host.size()) return;
+  if (common::trim_white_space(host).size() != host.size()) return;
   if (is_discoverable_host(host)) hosts.emplace(host);
 }
 
@@ -68,8 +68,8 @@ void add_if_discoverable(std::string_view host, HostSet& hosts) {
 std::vector<std::string_view> split_host_list(std::string_view text) {
   std::vector<std::string_view> pieces;
   size_t start = 0;
-  for_each_code_point(text, [&](char32_t c, size_t pos, size_t len) {
-    if (c == ',' || c == ';' || is_white_space(c)) {
+  common::for_each_code_point(text, [&](char32_t c, size_t pos, size_t len) {
+    if (c == ',' || c == ';' || common::is_white_space(c)) {
       pieces.push_back(text.substr(start, pos - start));
       start = pos + len;
     }
@@ -141,7 +141,7 @@ std::string read_host_file(const std::string& path) {
 }  // namespace
 
 bool is_discoverable_host(std::string_view text) {
-  std::string_view host = trim_white_space(text);
+  std::string_view host = common::trim_white_space(text);
   if (host.empty() || host.starts_with('!') || host.starts_with('-')) return false;
   if (host.find_first_of("*?") != std::string_view::npos) return false;
   for (char c : host) {
@@ -156,7 +156,7 @@ bool is_discoverable_host(std::string_view text) {
 }
 
 void endpoint_host(std::string_view text, HostSet& hosts) {
-  std::string_view rest = trim_white_space(text);
+  std::string_view rest = common::trim_white_space(text);
   constexpr std::string_view kWrapping = "\"'[]";
   size_t first = rest.find_first_not_of(kWrapping);
   if (first == std::string_view::npos) return;
@@ -190,7 +190,7 @@ std::vector<std::string> expand_bracket_ranges(std::string_view value) {
   size_t depth = 0;
   size_t start = 0;
   auto take_piece = [&](size_t end) {
-    std::string_view piece = trim_white_space(value.substr(start, end - start));
+    std::string_view piece = common::trim_white_space(value.substr(start, end - start));
     if (!piece.empty()) expand_piece(piece, names);
   };
   for (size_t i = 0; i < value.size(); ++i) {
@@ -223,7 +223,7 @@ HostSet discover_ssh_hosts(const HostDiscoveryConfig& config, const Environment&
   for (const auto& [name, raw_value] : env.variables) {
     // Names and values that are not text cannot be matched or parsed; they are passed over.
     if (!common::is_valid_utf8(name) || !common::is_valid_utf8(raw_value)) continue;
-    std::string_view value = trim_white_space(raw_value);
+    std::string_view value = common::trim_white_space(raw_value);
     if (value.empty()) continue;
     if (contains(config.env_hosts, name) || contains(config.env_endpoints, name)) {
       for (std::string_view piece : split_host_list(value)) endpoint_host(piece, hosts);

@@ -9,7 +9,7 @@
 #include "client/daemon_lifecycle.h"
 #include "client/path_display.h"
 #include "client/transport_config.h"
-#include "client/whitespace.h"
+#include "common/white_space.h"
 
 namespace kov::client {
 namespace {
@@ -41,7 +41,7 @@ ProfileEntry check_unix(std::string_view name, const toml::table& table, Profile
   }
   if (!socket->is_string()) return invalid(name, "unix profile socket must be a string");
   const std::string& path = socket->as_string()->get();
-  std::string_view trimmed = trim_white_space(path);
+  std::string_view trimmed = common::trim_white_space(path);
   if (trimmed.empty()) return invalid(name, "unix profile socket is empty");
   if (trimmed.size() != path.size()) {
     return invalid(name, "unix profile socket must not have leading or trailing whitespace");
@@ -54,7 +54,7 @@ ProfileEntry check_unix(std::string_view name, const toml::table& table, Profile
 std::optional<std::string> ssh_field_problem(std::string_view field, const toml::node& value) {
   if (!value.is_string()) return fmt::format("ssh profile {} must be a string", field);
   const std::string& text = value.as_string()->get();
-  std::string_view trimmed = trim_white_space(text);
+  std::string_view trimmed = common::trim_white_space(text);
   if (trimmed.empty()) return fmt::format("ssh profile {} is empty", field);
   if (trimmed.size() != text.size()) {
     return fmt::format("ssh profile {} must not have leading or trailing whitespace", field);

@@ -9,9 +9,9 @@
 #include <asio/use_awaitable.hpp>
 
 #include "client/io_error.h"
-#include "client/whitespace.h"
 #include "common/logging.h"
 #include "common/utf8.h"
+#include "common/white_space.h"
 
 namespace kov::client {
 
@@ -61,7 +61,7 @@ asio::awaitable<void> collect_ssh_stderr(asio::posix::stream_descriptor pipe,
 
 std::string captured_ssh_stderr(const SshStderrBuffer& buffer) {
   const std::string text = common::to_utf8_lossy(buffer.snapshot());
-  return std::string(trim_white_space(text));
+  return std::string(common::trim_white_space(text));
 }
 
 }  // namespace kov::client

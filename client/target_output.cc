@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/path_display.h"
-#include "client/whitespace.h"
+#include "common/white_space.h"
 
 namespace kov::client {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // `text` padded with spaces to `width` characters; a longer text is kept whole.
 std::string pad_right(std::string_view text, size_t width) {
   size_t chars = 0;
-  for_each_code_point(text, [&](char32_t, size_t, size_t) { ++chars; });
+  common::for_each_code_point(text, [&](char32_t, size_t, size_t) { ++chars; });
   std::string out(text);
   if (chars < width) out.append(width - chars, ' ');
   return out;

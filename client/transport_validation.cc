@@ -2,16 +2,16 @@
 
 #include <fmt/format.h>
 
-#include "client/whitespace.h"
 #include "common/error.h"
 #include "common/utf8.h"
+#include "common/white_space.h"
 
 namespace kov::client {
 namespace {
 
 // The shared text rule: not blank, and nothing to trim.
 void check_trimmed(std::string_view label, std::string_view value) {
-  std::string_view trimmed = trim_white_space(value);
+  std::string_view trimmed = common::trim_white_space(value);
   if (trimmed.empty()) throw common::Error(fmt::format("{} must not be empty", label));
   if (trimmed.size() != value.size()) {
     throw common::Error(fmt::format("{} must not have leading or trailing whitespace", label));
@@ -36,7 +36,7 @@ void validate_default_profile(std::string_view name) {
 }
 
 void validate_profile_name(std::string_view name) {
-  std::string_view trimmed = trim_white_space(name);
+  std::string_view trimmed = common::trim_white_space(name);
   if (trimmed.empty()) throw common::Error("transport profile names must not be empty");
   if (trimmed.size() != name.size()) {
     throw common::Error("transport profile names must not have leading or trailing whitespace");

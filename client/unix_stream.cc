@@ -16,9 +16,9 @@
 #include <cstring>
 
 #include "client/io_error.h"
+#include "client/path_display.h"
 #include "common/error.h"
 #include "common/os_error.h"
-#include "common/utf8.h"
 
 namespace kov::client {
 namespace {
@@ -64,10 +64,6 @@ void check_daemon_peer(UnixStream& stream, const std::string& path) {
         "refusing daemon socket {}: its daemon runs as uid {}, not as this user (uid {}) or root",
         display_path(path), cred.uid, ours));
   }
-}
-
-std::string display_path(const std::string& path) {
-  return common::to_utf8_lossy(path);
 }
 
 asio::local::stream_protocol::endpoint unix_endpoint(const std::string& path) {

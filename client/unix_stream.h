@@ -39,7 +39,4 @@ void check_daemon_peer(UnixStream& stream, const std::string& path);
 // a zero byte inside a file-system path.
 asio::local::stream_protocol::endpoint unix_endpoint(const std::string& path);
 
-// `path` as text for messages: bytes that are not UTF-8 become U+FFFD.
-std::string display_path(const std::string& path);
-
 }  // namespace kov::client

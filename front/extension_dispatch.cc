@@ -10,10 +10,10 @@
 #include "common/os_error.h"
 #include "common/search_path.h"
 #include "common/utf8.h"
+#include "common/white_space.h"
 #include "front/client_config_file.h"
 #include "front/kebab_name.h"
 #include "front/program_start.h"
-#include "front/white_space.h"
 
 namespace kov::front {
 namespace {
@@ -42,7 +42,7 @@ void validate_extension_commands(const ExtensionsConfig& config) {
           "extension name `{}` is reserved for a built-in or first-party kov subcommand", name));
     }
     check_kebab_name(name, "extension name");
-    const std::string_view trimmed = trim_white_space(command.program);
+    const std::string_view trimmed = common::trim_white_space(command.program);
     if (trimmed.empty()) {
       throw common::Error(fmt::format("extension `{}` program must not be empty", name));
     }

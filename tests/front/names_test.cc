@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/white_space.h"
 #include "front/kebab_name.h"
 #include "front/run_arguments.h"
-#include "front/white_space.h"
 
 namespace kov::front {
 namespace {
@@ -48,7 +48,7 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEnds) {
       {"  \u3000 ", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
+    EXPECT_EQ(common::trim_white_space(c.text), c.trimmed) << c.text;
   }
 }
 

@@ -1,8 +1,8 @@
-#include "client/whitespace.h"
+#include "common/white_space.h"
 
 #include "common/utf8.h"
 
-namespace kov::client {
+namespace kov::common {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -59,4 +59,4 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   return words;
 }
 
-}  // namespace kov::client
+}  // namespace kov::common

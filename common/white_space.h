@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kov::client {
+namespace kov::common {
 
 bool is_white_space(char32_t c);
 
@@ -35,4 +35,4 @@ void for_each_code_point(std::string_view text, F&& f) {
   }
 }
 
-}  // namespace kov::client
+}  // namespace kov::common
