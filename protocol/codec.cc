@@ -311,6 +311,24 @@ void decode_value(const TypeDesc& d, json::Value& v, void* out) {
 
 // ---------------------------------------------------------------- encoding
 
+// Booleans and integers read the same in JSON and in debug text.
+void write_scalar(Kind kind, const void* value, std::string& out) {
+  switch (kind) {
+    case Kind::boolean:
+      return write_bool(out, *static_cast<const bool*>(value));
+    case Kind::u16:
+      return write_u64(out, *static_cast<const std::uint16_t*>(value));
+    case Kind::u32:
+      return write_u64(out, *static_cast<const std::uint32_t*>(value));
+    case Kind::i32:
+      return write_i64(out, *static_cast<const std::int32_t*>(value));
+    case Kind::i64:
+      return write_i64(out, *static_cast<const std::int64_t*>(value));
+    default:  // u64, usize
+      return write_u64(out, *static_cast<const std::uint64_t*>(value));
+  }
+}
+
 void encode_value(const TypeDesc& d, const void* value, std::string& out);
 
 void encode_members(const TypeDesc& d, const void* record, std::string& out, bool first) {
@@ -339,18 +357,13 @@ void encode_value(const TypeDesc& d, const void* value, std::string& out) {
     case Kind::string:
       return write_json_string(out, *static_cast<const std::string*>(value));
     case Kind::boolean:
-      return write_bool(out, *static_cast<const bool*>(value));
     case Kind::u16:
-      return write_u64(out, *static_cast<const std::uint16_t*>(value));
     case Kind::u32:
-      return write_u64(out, *static_cast<const std::uint32_t*>(value));
     case Kind::u64:
     case Kind::usize:
-      return write_u64(out, *static_cast<const std::uint64_t*>(value));
     case Kind::i32:
-      return write_i64(out, *static_cast<const std::int32_t*>(value));
     case Kind::i64:
-      return write_i64(out, *static_cast<const std::int64_t*>(value));
+      return write_scalar(d.kind, value, out);
     case Kind::bytes:
       return write_base64_string(out, *static_cast<const std::vector<std::uint8_t>*>(value));
     case Kind::list: {
@@ -435,18 +448,13 @@ void debug_value(const TypeDesc& d, const void* value, std::string& out) {
     case Kind::string:
       return append_debug_string(out, *static_cast<const std::string*>(value));
     case Kind::boolean:
-      return write_bool(out, *static_cast<const bool*>(value));
     case Kind::u16:
-      return write_u64(out, *static_cast<const std::uint16_t*>(value));
     case Kind::u32:
-      return write_u64(out, *static_cast<const std::uint32_t*>(value));
     case Kind::u64:
     case Kind::usize:
-      return write_u64(out, *static_cast<const std::uint64_t*>(value));
     case Kind::i32:
-      return write_i64(out, *static_cast<const std::int32_t*>(value));
     case Kind::i64:
-      return write_i64(out, *static_cast<const std::int64_t*>(value));
+      return write_scalar(d.kind, value, out);
     case Kind::bytes:
       return append_debug_bytes(out, *static_cast<const std::vector<std::uint8_t>*>(value));
     case Kind::list: {
