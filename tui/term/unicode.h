@@ -1,0 +1,56 @@
+#pragma once
+// Display width and grapheme clusters, measured exactly as drawing measures them, so that
+// hit-tests and layout agree with what is on screen.
+//
+// A grapheme's width is 2 for wide and emoji graphemes, 1 for the others (East Asian Ambiguous
+// counts 1), and 0 for combining marks, joiners and other zero-width graphemes. A control
+// character (C0, DEL, C1) is a grapheme of its own with width 0. Drawing never stores a grapheme
+// of width 0 in a cell, so controls never reach the screen. Bytes that are not valid UTF-8 are
+// one U+FFFD grapheme each (width 1).
+
+#include <cstddef>
+#include <string_view>
+
+namespace kov::tui::term {
+
+// The replacement character U+FFFD in UTF-8.
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool is_control(char32_t c);
+
+// Width of one grapheme cluster (0, 1 or 2).
+unsigned grapheme_width(std::string_view grapheme);
+
+// Length in bytes of the grapheme cluster at the start of `text` (0 only for empty text). An
+// invalid byte is a cluster of length 1.
+size_t next_grapheme_length(std::string_view text);
+
+// Calls f(grapheme, width) for each grapheme cluster of `text` in order. An invalid byte is
+// passed as kReplacement with width 1.
+template <class F>
+void for_each_grapheme(std::string_view text, F&& f) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[pos]);
+    // Printable ASCII followed by ASCII (or the end) is a whole cluster of width 1.
+    if (b >= 0x20 && b < 0x7f &&
+        (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80)) {
+      f(text.substr(pos, 1), 1u);
+      ++pos;
+      continue;
+    }
+    size_t len = next_grapheme_length(text.substr(pos));
+    std::string_view g = text.substr(pos, len);
+    if (len == 1 && b >= 0x80) {
+      f(kReplacement, 1u);
+    } else {
+      f(g, grapheme_width(g));
+    }
+    pos += len;
+  }
+}
+
+// Sum of the widths of the graphemes of `text`.
+size_t display_width(std::string_view text);
+
+}  // namespace kov::tui::term
