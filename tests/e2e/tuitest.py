@@ -1,0 +1,149 @@
+"""Running kov-tui inside a private tmux server for end-to-end tests.
+
+    with TuiSession(box, width=100, height=30) as tui:
+        tui.wait_for("kovd:ok")
+        tui.type_text(":quit")
+        tui.send_keys("Enter")
+        self.assertEqual(tui.wait_exit(), 0)
+
+Each session runs its own tmux server (`tmux -L <unique> -f /dev/null`, its socket inside the
+sandbox) with one pane of the given size, in which a small shell wrapper runs kov-tui with the
+sandbox's environment, sends its standard error to a file, records the exit status and the
+terminal's line settings before and after, and then keeps the pane open so that the terminal
+state kov-tui left behind can still be read. The server is always killed at the end.
+"""
+
+import itertools
+import os
+import shlex
+import subprocess
+import time
+
+from kovtest import program
+
+_counter = itertools.count()
+
+# The pane's terminal flags that kov-tui switches on while it runs and must switch off again.
+PANE_FLAGS = ("alternate_on", "cursor_flag", "mouse_any_flag", "mouse_button_flag",
+              "mouse_standard_flag", "mouse_sgr_flag", "mouse_utf8_flag")
+
+
+class TuiSession:
+    def __init__(self, box, args=(), env=None, width=100, height=30, argv=None):
+        self.box = box
+        self.width = width
+        self.height = height
+        self.name = f"kov-{os.getpid()}-{next(_counter)}"
+        self.dir = box.path(f"tui-{self.name}")
+        os.makedirs(self.dir)
+        self.env = dict(box.env)
+        self.env["TMUX_TMPDIR"] = self.dir
+        self.env.pop("TMUX", None)
+        for k, v in (env or {}).items():
+            if v is None:
+                self.env.pop(k, None)
+            else:
+                self.env[k] = v
+        self.argv = argv or [program("kov-tui"), *args]
+        self.started = False
+
+    # Files the wrapper writes.
+    def _file(self, name):
+        return os.path.join(self.dir, name)
+
+    def tmux(self, *args, check=True):
+        result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *args],
+                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=10)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"tmux {args}: {result.stderr.decode()}")
+        return result.stdout.decode()
+
+    def start(self):
+        command = " ".join(shlex.quote(a) for a in self.argv)
+        wrapper = (f"stty -g > {self._file('stty-before')}; "
+                   f"{command} 2> {self._file('stderr')}; "
+                   f"echo $? > {self._file('status.tmp')}; "
+                   f"stty -g > {self._file('stty-after')}; "
+                   f"mv {self._file('status.tmp')} {self._file('status')}; "
+                   f"exec sleep 3600")
+        self.tmux("new-session", "-d", "-s", "main", "-x", str(self.width), "-y",
+                  str(self.height), "-c", self.box.root, "sh", "-c", wrapper, ";",
+                  "set-option", "-g", "status", "off")
+        self.started = True
+        return self
+
+    def stop(self):
+        if self.started:
+            self.tmux("kill-server", check=False)
+            self.started = False
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # Driving the pane.
+    def send_keys(self, *keys):
+        """tmux key names, such as "Enter", "C-c", "Up"."""
+        self.tmux("send-keys", "-t", "main", *keys)
+
+    def type_text(self, text):
+        self.tmux("send-keys", "-t", "main", "-l", text)
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+
+    # Reading the pane.
+    def screen(self):
+        """The visible rows, trailing spaces removed."""
+        text = self.tmux("capture-pane", "-p", "-t", "main")
+        return [line.rstrip(" ") for line in text.split("\n")[:self.height]]
+
+    def screen_text(self):
+        return "\n".join(self.screen())
+
+    def flags(self):
+        """The pane's terminal flags of PANE_FLAGS, as integers."""
+        fmt = " ".join("#{%s}" % f for f in PANE_FLAGS)
+        values = self.tmux("display-message", "-p", "-t", "main", fmt).split()
+        return dict(zip(PANE_FLAGS, (int(v or 0) for v in values)))
+
+    def wait_for(self, text, timeout=10):
+        """Waits until `text` shows on the screen; returns the screen text."""
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screen_text()
+            if text in screen:
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{text!r} did not show within {timeout} s; screen:\n"
+                                     f"{screen}\nstderr: {self.stderr()!r}")
+            time.sleep(0.05)
+
+    def wait_exit(self, timeout=10):
+        """Waits until kov-tui has exited; returns its exit status."""
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(self._file("status")):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"kov-tui did not exit within {timeout} s; screen:\n"
+                                     f"{self.screen_text()}\nstderr: {self.stderr()!r}")
+            time.sleep(0.05)
+        with open(self._file("status")) as f:
+            return int(f.read())
+
+    def running(self):
+        return not os.path.exists(self._file("status"))
+
+    def stderr(self):
+        try:
+            with open(self._file("stderr"), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def line_settings(self):
+        """The terminal's line settings (stty -g) before kov-tui started and after it ended."""
+        with open(self._file("stty-before")) as f, open(self._file("stty-after")) as g:
+            return f.read(), g.read()

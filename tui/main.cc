@@ -1,0 +1,24 @@
+// kov-tui: the full-screen terminal interface of the daemon.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "client/environment.h"
+#include "common/error.h"
+#include "common/error_report.h"
+#include "common/process.h"
+#include "tui/tui_main.h"
+
+int main(int argc, char** argv) {
+  kov::common::ignore_sigpipe();
+  try {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    kov::tui::tui_main(args, kov::client::process_environment());
+    return 0;
+  } catch (const kov::common::Error& e) {
+    return kov::common::report_error(e);
+  } catch (const std::exception& e) {
+    return kov::common::report_error(kov::common::Error(e.what()));
+  }
+}

@@ -1,0 +1,171 @@
+#include "tui/prompt_history.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "common/error.h"
+#include "common/os_error.h"
+#include "common/utf8.h"
+#include "protocol/json_reader.h"
+#include "protocol/json_writer.h"
+
+namespace kov::tui {
+namespace {
+
+using common::Error;
+namespace fs = std::filesystem;
+
+// Runs a system call again while a signal interrupts it.
+template <class F>
+int retry_on_interrupt(F&& call) {
+  int result;
+  do {
+    result = call();
+  } while (result == -1 && errno == EINTR);
+  return result;
+}
+
+void secure_file(const fs::path& file) {
+  if (retry_on_interrupt([&] { return ::chmod(file.c_str(), 0600); }) == 0) return;
+  if (errno == ENOENT) return;
+  throw common::os_error_with_context(fmt::format("secure history file {}", file.string()), errno);
+}
+
+std::string read_whole_file(const fs::path& file, bool* missing) {
+  const int fd = retry_on_interrupt([&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      *missing = true;
+      return {};
+    }
+    throw common::os_error(errno);
+  }
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      throw common::os_error(err);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!common::is_valid_utf8(text)) throw Error("the file is not valid UTF-8");
+  return text;
+}
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw common::os_error(errno);
+    if (n == 0) throw Error("failed to write whole buffer");
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+fs::path history_path(const client::Environment& env) {
+  fs::path dir;
+  if (std::optional<std::string> data_home = env.get_non_empty("XDG_DATA_HOME")) {
+    dir = fs::path(*data_home) / "kov-shell";
+  } else if (std::optional<std::string> home = env.get_non_empty("HOME")) {
+    dir = fs::path(*home) / ".local/share" / "kov-shell";
+  } else {
+    throw Error(std::string(kNoHistoryPathMessage));
+  }
+  return dir / "input-history.json";
+}
+
+void ensure_history_dir(const fs::path& file) {
+  const fs::path dir = file.parent_path();
+  if (!dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+      throw Error(common::os_error_text(ec.value()))
+          .context(fmt::format("create history directory {}", dir.string()));
+    }
+    if (retry_on_interrupt([&] { return ::chmod(dir.c_str(), 0700); }) != 0) {
+      throw common::os_error_with_context(fmt::format("secure history directory {}", dir.string()),
+                                          errno);
+    }
+  }
+  secure_file(file);
+}
+
+std::string serialize_prompt_history(const std::vector<std::string>& entries) {
+  std::string text = "[";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) text += ',';
+    protocol::write_json_string(text, entries[i]);
+  }
+  text += ']';
+  return text;
+}
+
+std::vector<std::string> parse_prompt_history(std::string_view text) {
+  const protocol::json::Value value = protocol::json::read(text);
+  if (value.type != protocol::json::Type::array) {
+    throw Error("expected an array of strings");
+  }
+  std::vector<std::string> entries;
+  entries.reserve(value.array.size());
+  for (const protocol::json::Value& element : value.array) {
+    if (element.type != protocol::json::Type::string) throw Error("expected an array of strings");
+    entries.push_back(element.string);
+  }
+  return entries;
+}
+
+std::vector<std::string> load_prompt_history(const client::Environment& env) {
+  const fs::path file = history_path(env);
+  ensure_history_dir(file);
+  bool missing = false;
+  const std::string text = common::with_context(fmt::format("read history file {}", file.string()),
+                                                [&] { return read_whole_file(file, &missing); });
+  if (missing) return {};
+  return common::with_context(fmt::format("parse history file {}", file.string()),
+                              [&] { return parse_prompt_history(text); });
+}
+
+void save_prompt_history(const client::Environment& env, const std::vector<std::string>& entries) {
+  const fs::path file = history_path(env);
+  ensure_history_dir(file);
+  const std::string text = serialize_prompt_history(entries);
+
+  // A new file beside the old one (mkstemp makes it 0600), renamed over it once complete.
+  std::string temp = file.string() + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    throw common::os_error_with_context(fmt::format("open history file {}", file.string()), errno);
+  }
+  try {
+    if (retry_on_interrupt([&] { return ::fchmod(fd, 0600); }) != 0) {
+      throw common::os_error_with_context(fmt::format("secure history file {}", file.string()),
+                                          errno);
+    }
+    common::with_context(fmt::format("write history file {}", file.string()), [&] {
+      write_all(fd, text);
+      if (retry_on_interrupt([&] { return ::fsync(fd); }) != 0) throw common::os_error(errno);
+      if (::rename(temp.c_str(), file.c_str()) != 0) throw common::os_error(errno);
+    });
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  ::close(fd);
+}
+
+}  // namespace kov::tui
