@@ -22,6 +22,17 @@ void Buffer::reset() {
   for (Cell& c : cells_) c.reset();
 }
 
+void Buffer::clear(Rect area) {
+  Rect r = area.intersection(area_);
+  for (uint16_t y = r.top(); y < r.bottom(); ++y) {
+    if (r.left() > area_.left()) {
+      Cell& left = cells_[index(uint16_t(r.left() - 1), y)];
+      if (left.width() == 2) left.set_checked_symbol(" ", 1);
+    }
+    for (uint16_t x = r.left(); x < r.right(); ++x) cells_[index(x, y)].reset();
+  }
+}
+
 void Buffer::resize(Rect area) {
   area_ = area;
   cells_.assign(area.area(), Cell{});

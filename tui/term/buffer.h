@@ -39,6 +39,9 @@ class Buffer {
   // Patches `style` over every cell of `area` (clipped).
   void set_style(Rect area, const Style& style);
 
+  // Every cell of `area` (clipped) blank in the default style; a wide grapheme cut by the left
+  // edge is blanked too.
+  void clear(Rect area);
   // Every cell blank again.
   void reset();
   // Covers `area` with blank cells.
