@@ -219,6 +219,10 @@ class FrameClient:
                 return message["payload"]
             self.events.append(message)
 
+    def eval(self, text, mode="Job"):
+        """Sends a command line as Eval and returns the payload of its response."""
+        return self.request({"Eval": {"input": text, "mode": mode}})
+
     def handshake(self, cwd="/", env=None):
         return self.request({"Handshake": {"session_id": "kov-test", "cwd": cwd,
                                            "env": env if env is not None else dict(os.environ),

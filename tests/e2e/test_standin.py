@@ -8,8 +8,8 @@ import time
 import unittest
 
 from kovtest import SandboxTest, program
-from standin import (FAKE_SSH_DIR, FrameClient, StandIn, err, fg_exited, fg_output, kill_daemon,
-                     ok, socket_answers)
+from standin import (FAKE_SSH_DIR, FrameClient, StandIn, b64, err, fg_exited, fg_output,
+                     kill_daemon, ok, output_chunk, socket_answers)
 
 CAPABILITIES = ["named-sessions", "session-archive", "foreground-observers",
                 "session-handshake-required"]
@@ -34,7 +34,7 @@ def session(sid, name, clients=0, current=False, state="ready_durable", archived
     return record
 
 
-class StandInTest(SandboxTest):
+class StandInCase(SandboxTest):
     def daemon(self, scenario=None):
         """A running stand-in whose Pong carries the fixed IDS."""
         daemon = StandIn(self.box, dict({"pong": IDS}, **(scenario or {}))).start()
@@ -51,20 +51,22 @@ class StandInTest(SandboxTest):
         self.assertEqual(client.handshake(cwd=self.box.root, env=env or {}), ok("Ack", {}))
         return client
 
+
+class StandInTest(StandInCase):
     def test_handshake_ping_and_request_log(self):
         daemon = self.daemon()
         client = self.client(daemon)
         self.assertEqual(client.request({"ListSessions": {}})["Err"]["code"], "handshake_required")
         self.assertEqual(client.request({"Ping": {}}), ok("Pong", pong()))
         self.assertEqual(client.handshake(cwd="/w", env={"A": "1"}), ok("Ack", {}))
-        self.assertEqual(client.request({"Eval": {"input": ":jobs", "mode": "Job"}})["Err"]["code"],
-                         "unsupported")
+        self.assertEqual(client.request({"Eval": {"input": ":scopes", "mode": "Job"}}),
+                         err("unsupported", "the stand-in daemon does not handle `:scopes`"))
         self.assertEqual(daemon.raw_requests(), [
             b'{"type":"request","id":1,"payload":{"ListSessions":{}}}',
             b'{"type":"request","id":2,"payload":{"Ping":{}}}',
             b'{"type":"request","id":3,"payload":{"Handshake":{"session_id":"kov-test",'
             b'"cwd":"/w","env":{"A":"1"},"refresh":false}}}',
-            b'{"type":"request","id":4,"payload":{"Eval":{"input":":jobs","mode":"Job"}}}',
+            b'{"type":"request","id":4,"payload":{"Eval":{"input":":scopes","mode":"Job"}}}',
         ])
 
     def test_sessions(self):
@@ -284,12 +286,12 @@ class StandInTest(SandboxTest):
         time.sleep(0.3)
         self.assertFalse(socket_answers(sock))
         began = time.monotonic()
-        self.assertRun(self.kovd("start", "--socket", sock, scenario={"start": {"delay": 0.6}}),
+        self.assertRun(self.kovd("start", "--socket", sock, scenario={"start": {"delay": 1.5}}),
                        stdout="", stderr="", code=0)
         self.assertFalse(socket_answers(sock))
         while not socket_answers(sock) and time.monotonic() - began < 10:
             time.sleep(0.02)
-        self.assertGreater(time.monotonic() - began, 0.6)
+        self.assertGreater(time.monotonic() - began, 1.5)
         self.assertTrue(socket_answers(sock))
 
     def ssh(self, *args, env=None):
@@ -330,6 +332,220 @@ class StandInTest(SandboxTest):
                                code=code)
 
 
+class JobsTest(StandInCase):
+    """Jobs, crons and output run through Eval, and the event channels that report them."""
+
+    def subscribed(self, daemon, *channels, env=None):
+        client = self.handshaken(daemon, env)
+        self.assertEqual(client.request({"Subscribe": {"channels": list(channels)}}),
+                         ok("Ack", {}))
+        return client
+
+    def finished(self, client, job_id):
+        """The job's record once it is no longer running."""
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            info = next(j for j in client.eval(":jobs")["Ok"]["JobList"] if j["id"] == job_id)
+            if info["status"] != "Running":
+                return info
+            time.sleep(0.02)
+        self.fail(f"{job_id} still runs")
+
+    def wait_output(self, client, job_id, text):
+        """Waits until the job's standard output so far is text."""
+        deadline = time.monotonic() + 10
+        while client.eval(f":out {job_id}") != output(job_id, text):
+            self.assertLess(time.monotonic(), deadline, f"{job_id} did not write {text!r}")
+            time.sleep(0.02)
+
+    def test_job_events_reach_only_the_subscribed_channels(self):
+        daemon = self.daemon()
+        jobs = self.subscribed(daemon, "jobs", "crons", "system")
+        output = self.subscribed(daemon, "output:J1")
+        quiet = self.handshaken(daemon)
+        runner = self.handshaken(daemon, env={"MARK": "from-handshake"})
+        line = ("printf 'caf\\303'; sleep 0.2; printf '\\251\\n'; echo oops >&2; "
+                "printf '\\377' >&2; pwd; echo \"$MARK\"; exit 3")
+        self.assertEqual(runner.eval("  " + line + "\n"), ok("JobCreated", job_created("J1")))
+        self.assertEqual(runner.events, [])
+        self.assertEqual(jobs.events_until(lambda p: "JobStateChanged" in p),
+                         [job_created_event("J1", line), state_changed("J1", "Failed")])
+        events = output.events_until(lambda p: "OutputEof" in p)
+        self.assertEqual(events[-1], {"OutputEof": {"id": "J1"}})
+        self.assertEqual(stream_bytes(events), {
+            "stdout": f"caf\u00e9\n{self.box.root}\nfrom-handshake\n".encode(),
+            "stderr": b"oops\n\xff"})
+        self.assertTrue(all("OutputChunk" in e for e in events if e.get(
+            "OutputChunk", e.get("OutputChunkBinary", {})).get("stream") == "stdout"),
+            "a UTF-8 sequence cut between two writes still goes out as text")
+        for client in (runner, quiet, jobs, output):
+            self.assertEqual(read_all(client), [])
+        self.assertEqual(quiet.eval(":jobs"),
+                         ok("JobList", [job_info("J1", line, "Failed", 3)]))
+
+    def test_subscribe_and_unsubscribe(self):
+        daemon = self.daemon()
+        client = self.subscribed(daemon, "jobs", "output:J001", "scopes")
+        for channels, bad in [(["jobs", "bogus"], "bogus"), (["output:J"], "output:J"),
+                              (["output:j1"], "output:j1"), (["output:J1a"], "output:J1a"),
+                              ([" jobs"], " jobs"), (["output:"], "output:")]:
+            for request in ("Subscribe", "Unsubscribe"):
+                with self.subTest(request=request, channels=channels):
+                    self.assertEqual(client.request({request: {"channels": channels}}),
+                                     err("invalid_channel", f"unknown event channel `{bad}`"))
+        self.assertEqual(client.request({"Subscribe": {"channels": []}}), ok("Ack", {}))
+        self.assertEqual(client.request({"Unsubscribe": {"channels": ["jobs", "crons"]}}),
+                         ok("Ack", {}))
+        self.assertEqual(client.eval("echo hi"), ok("JobCreated", job_created("J1")))
+        self.assertEqual(client.events_until(lambda p: "OutputEof" in p),
+                         [output_chunk("J1", "stdout", "hi\n"), {"OutputEof": {"id": "J1"}}])
+        self.finished(client, "J1")
+        self.assertEqual(client.request({"Unsubscribe": {"channels": ["output:J1"]}}),
+                         ok("Ack", {}))
+        self.assertEqual(client.eval(":run echo again"), ok("JobCreated", job_created("J2")))
+        self.finished(client, "J2")
+        self.assertEqual(read_all(client), [])
+
+    def test_job_lines_and_exit_states(self):
+        daemon = self.daemon()
+        client = self.subscribed(daemon, "jobs")
+        cases = [  # line sent, pipeline, final state, exit code
+            ("true", "true", "Done", 0),
+            (":run  exit 3 ", "exit 3", "Failed", 3),
+            ("kill -9 $$", "kill -9 $$", "Failed", 137),
+            ("printf a\0b", "printf a\0b", "Failed", 127),
+        ]
+        for number, (line, pipeline, state, code) in enumerate(cases, 1):
+            with self.subTest(line=line):
+                job_id = f"J{number}"
+                self.assertEqual(client.eval(line), ok("JobCreated", job_created(job_id)))
+                self.assertEqual(client.events_until(lambda p: "JobStateChanged" in p),
+                                 [job_created_event(job_id, pipeline),
+                                  state_changed(job_id, state)])
+                self.assertEqual(self.finished(client, job_id),
+                                 job_info(job_id, pipeline, state, code))
+        for line in ("", "   ", ":run", ":run  "):
+            with self.subTest(line=line):
+                self.assertEqual(client.eval(line), err("invalid_command", "nothing to run"))
+        self.assertEqual(client.eval(":Jobs"),
+                         err("unsupported", "the stand-in daemon does not handle `:Jobs`"))
+
+    def test_kill(self):
+        daemon = self.daemon()
+        client = self.subscribed(daemon, "jobs")
+        for job_id, line, code in [("J1", "echo ready; sleep 30", 143),
+                                   ("J2", "trap '' TERM; echo ready; sleep 30", 137)]:
+            with self.subTest(line=line):
+                self.assertEqual(client.eval(line), ok("JobCreated", job_created(job_id)))
+                self.wait_output(client, job_id, "ready\n")
+                self.assertEqual(client.eval(f":kill {job_id}"), ok("Ack", {}))
+                self.assertEqual(client.events_until(lambda p: "JobStateChanged" in p)[-1],
+                                 state_changed(job_id, "Killed"))
+                self.assertEqual(self.finished(client, job_id),
+                                 job_info(job_id, line, "Killed", code))
+        for line, reply in [
+                (":kill J1", err("job_not_running", "job `J1` is not running")),
+                (":kill J9", err("not_found", "no job or cron `J9`")),
+                (":kill", err("invalid_command", "usage: :kill <id>")),
+                (":kill J1 J2", err("invalid_command", "usage: :kill <id>"))]:
+            with self.subTest(line=line):
+                self.assertEqual(client.eval(line), reply)
+
+    def test_crons(self):
+        daemon = self.daemon()
+        client = self.subscribed(daemon, "crons")
+        steps = [
+            ("daily  tar c .", "Cron", ok("CronAdded", {"cron_id": "C1"})),
+            ("at 10:00 on monday ls -l", "Cron", ok("CronAdded", {"cron_id": "C2"})),
+            (":cron cron 0 5 * * 1 date", "Job", ok("CronAdded", {"cron_id": "C3"})),
+            ("at 10:00 ls", {"Cron": None}, ok("CronAdded", {"cron_id": "C4"})),
+            ("backup now", "Cron", err("invalid_schedule", "expected a schedule and a command, "
+                                       "e.g. `every 5m echo hi`, not `backup now`")),
+            ("every 5m", "Cron", err("invalid_schedule", "expected a schedule and a command, "
+                                     "e.g. `every 5m echo hi`, not `every 5m`")),
+            (":crons", "Job", ok("CronList", [
+                cron_info("C1", "daily", "tar c ."),
+                cron_info("C2", "at 10:00 on monday", "ls -l"),
+                cron_info("C3", "cron 0 5 * * 1", "date"),
+                cron_info("C4", "at 10:00", "ls")])),
+            (":kill C2", "Cron", ok("Ack", {})),
+        ]
+        for line, mode, reply in steps:
+            with self.subTest(line=line):
+                self.assertEqual(client.request({"Eval": {"input": line, "mode": mode}}), reply)
+        self.assertEqual(client.events_until(lambda p: True), [{"CronRemoved": {"cron_id": "C2"}}])
+        self.assertEqual([c["id"] for c in client.eval(":crons")["Ok"]["CronList"]],
+                         ["C1", "C3", "C4"])
+
+    def test_crons_that_fire(self):
+        daemon = self.daemon()
+        client = self.subscribed(daemon, "crons", "jobs")
+        self.assertEqual(client.eval("in 100ms echo once", "Cron"),
+                         ok("CronAdded", {"cron_id": "C1"}))
+        self.assertEqual(client.events_until(lambda p: "JobStateChanged" in p), [
+            job_created_event("J1", "echo once"),
+            {"CronTriggered": {"cron_id": "C1", "job_id": "J1"}},
+            state_changed("J1", "Done")])
+        self.assertEqual(client.eval(":crons")["Ok"]["CronList"],
+                         [cron_info("C1", "in 100ms", "echo once", "completed")])
+        self.assertEqual(client.request({"Unsubscribe": {"channels": ["jobs"]}}), ok("Ack", {}))
+        self.assertEqual(client.eval("every 150ms true", "Cron"),
+                         ok("CronAdded", {"cron_id": "C2"}))
+        triggers = [client.events_until(lambda p: "CronTriggered" in p) for _ in range(2)]
+        self.assertEqual(triggers, [[{"CronTriggered": {"cron_id": "C2", "job_id": "J2"}}],
+                                    [{"CronTriggered": {"cron_id": "C2", "job_id": "J3"}}]])
+        self.assertEqual(client.eval(":kill C2"), ok("Ack", {}))
+        after = client.events + [m[1] for m in read_all(client)]
+        self.assertEqual(after[-1], {"CronRemoved": {"cron_id": "C2"}})
+        self.assertTrue(all(e["CronTriggered"]["cron_id"] == "C2" for e in after[:-1]), after)
+        time.sleep(0.4)
+        self.assertEqual(read_all(client), [])
+
+    def test_output_commands(self):
+        daemon = self.daemon()
+        client = self.handshaken(daemon)
+        self.assertEqual(client.eval("printf 'h\\303\\251llo\\n'; echo oops >&2")["Ok"],
+                         {"JobCreated": job_created("J1")})
+        self.assertEqual(client.eval("printf 'a\\377'")["Ok"], {"JobCreated": job_created("J2")})
+        self.finished(client, "J1")
+        self.finished(client, "J2")
+        binary = {"id": "J2", "data": "a\ufffd", "truncated": False, "encoding": "base64",
+                  "base64": b64(b"a\xff")}
+        cases = [
+            (":out J1", output("J1", "h\u00e9llo\n")),
+            ("  :  out   J1  ", output("J1", "h\u00e9llo\n")),
+            (":err J1", output("J1", "oops\n")),
+            (":tail J1", output("J1", "h\u00e9llo\n")),
+            (":tail J1 100", output("J1", "h\u00e9llo\n")),
+            (":tail J1 3", output("J1", "lo\n", truncated=True)),
+            (":tail J1 5", output("J1", "llo\n", truncated=True)),  # no half of \u00e9
+            (":tail J1 6", output("J1", "\u00e9llo\n", truncated=True)),
+            (":tail J1 0", output("J1", "", truncated=True)),
+            (":err J2", output("J2", "")),
+            (":out J2", ok("Output", binary)),
+            (":out J9", err("job_not_found", "job `J9` not found")),
+            (":out", err("invalid_command", "usage: :out J<n>")),
+            (":err J1 J2", err("invalid_command", "usage: :err J<n>")),
+            (":tail J1 x", err("invalid_command", "usage: :tail J<n> [bytes]")),
+            (":tail J1 -1", err("invalid_command", "usage: :tail J<n> [bytes]")),
+            (":tail J1 2 3", err("invalid_command", "usage: :tail J<n> [bytes]")),
+        ]
+        for line, reply in cases:
+            with self.subTest(line=line):
+                self.assertEqual(client.eval(line), reply)
+
+    def test_output_of_a_running_job(self):
+        daemon = self.daemon()
+        client = self.subscribed(daemon, "output:J1")
+        self.assertEqual(client.eval("echo first; sleep 30"), ok("JobCreated", job_created("J1")))
+        self.assertEqual(client.events_until(lambda p: "OutputChunk" in p),
+                         [output_chunk("J1", "stdout", "first\n")])
+        self.assertEqual(client.eval(":tail J1"), output("J1", "first\n"))
+        self.assertEqual(client.eval(":jobs")["Ok"]["JobList"],
+                         [job_info("J1", "echo first; sleep 30", "Running")])
+        self.assertEqual(client.eval(":kill J1"), ok("Ack", {}))
+
+
 def frame(body):
     return len(body).to_bytes(4, "big") + body
 
@@ -345,6 +561,48 @@ def merge_text_chunks(events):
         else:
             merged.append(event)
     return merged
+
+
+def job_created(job_id, hint="stream"):
+    return {"job_id": job_id, "start_scope": None, "open_hint": hint, "chain_id": None,
+            "chain_index": None, "chain_total": None, "warnings": []}
+
+
+def job_created_event(job_id, pipeline, hint="stream"):
+    return {"JobCreated": {"job_id": job_id, "pipeline": pipeline, "start_scope": None,
+                           "open_hint": hint, "chain_id": None, "chain_index": None,
+                           "chain_total": None}}
+
+
+def state_changed(job_id, state):
+    return {"JobStateChanged": {"job_id": job_id, "old_state": "Running", "new_state": state,
+                                "end_scope": None, "chain_id": None, "chain_index": None}}
+
+
+def job_info(job_id, pipeline, status, exit_code=None, hint="stream"):
+    return {"id": job_id, "status": status, "pipeline": pipeline, "exit_code": exit_code,
+            "start_scope": None, "end_scope": None, "open_hint": hint, "chain_id": None,
+            "chain_index": None, "chain_total": None}
+
+
+def cron_info(cron_id, schedule, command, status="scheduled"):
+    return {"id": cron_id, "schedule": schedule, "command": command, "status": status}
+
+
+def output(job_id, data, truncated=False):
+    return ok("Output", {"id": job_id, "data": data, "truncated": truncated, "encoding": "utf8"})
+
+
+def stream_bytes(events):
+    """The bytes of each stream that OutputChunk and OutputChunkBinary events carry."""
+    out = {"stdout": b"", "stderr": b""}
+    for event in events:
+        if "OutputChunk" in event:
+            out[event["OutputChunk"]["stream"]] += event["OutputChunk"]["data"].encode()
+        elif "OutputChunkBinary" in event:
+            chunk = event["OutputChunkBinary"]
+            out[chunk["stream"]] += base64.b64decode(chunk["base64"])
+    return out
 
 
 def read_pid(sock):
