@@ -188,10 +188,16 @@ TEST(InputLineTest, AnEditWhileBrowsingIsLostByTheNextStepUnlessTyped) {
 
 TEST(InputLineTest, TokenBeforeCursor) {
   const std::vector<std::pair<const char*, TextRange>> cases = {
-      {"ab c|d", {3, 5}}, {"ab cd|", {3, 5}},     {"ab |cd", {3, 5}},      {"|ab", {0, 2}},
-      {"ab |", {3, 3}},   {"|", {0, 0}},          {"ab\u00a0|cd", {4, 6}},  // a no-break space is
-                                                                            // stepped over whole
-      {"x\nyz|", {2, 4}}, {"a\u3000b€|", {4, 8}},
+      {"ab c|d", {3, 5}},
+      {"ab cd|", {3, 5}},
+      {"ab |cd", {3, 5}},
+      {"|ab", {0, 2}},
+      {"ab |", {3, 3}},
+      {"|", {0, 0}},
+      {"ab\u00a0|cd", {4, 6}},  // a no-break space is
+                                // stepped over whole
+      {"x\nyz|", {2, 4}},
+      {"a\u3000b€|", {4, 8}},
   };
   for (const auto& [marked, range] : cases) {
     EXPECT_EQ(token_before_cursor(parse(marked)), range) << marked;
