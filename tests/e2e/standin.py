@@ -169,6 +169,7 @@ class FrameClient:
         if socket_path is not None:
             self.sock.connect(socket_path)
         self.next_id = 1
+        self.events = []
 
     def close(self):
         self.sock.close()
@@ -207,8 +208,8 @@ class FrameClient:
         return None if body is None else json.loads(body)
 
     def request(self, payload):
-        """Sends a request and returns the payload of its response; events read meanwhile
-        are kept in self.events."""
+        """Sends a request and returns the payload of its response; the payloads of events
+        read meanwhile are kept in self.events."""
         rid = self.send(payload)
         self.events = []
         while True:
@@ -217,7 +218,8 @@ class FrameClient:
                 raise ConnectionError("daemon closed the connection")
             if message["type"] == "response" and message["id"] == rid:
                 return message["payload"]
-            self.events.append(message)
+            if message["type"] == "event":
+                self.events.append(message["payload"])
 
     def eval(self, text, mode="Job"):
         """Sends a command line as Eval and returns the payload of its response."""

@@ -51,6 +51,29 @@ class StandInCase(SandboxTest):
         self.assertEqual(client.handshake(cwd=self.box.root, env=env or {}), ok("Ack", {}))
         return client
 
+    def subscribed(self, daemon, *channels, env=None):
+        client = self.handshaken(daemon, env)
+        self.assertEqual(client.request({"Subscribe": {"channels": list(channels)}}),
+                         ok("Ack", {}))
+        return client
+
+    def finished(self, client, job_id):
+        """The job's record once it is no longer running."""
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            info = next(j for j in client.eval(":jobs")["Ok"]["JobList"] if j["id"] == job_id)
+            if info["status"] != "Running":
+                return info
+            time.sleep(0.02)
+        self.fail(f"{job_id} still runs")
+
+    def wait_output(self, client, job_id, text):
+        """Waits until the job's standard output so far is text."""
+        deadline = time.monotonic() + 10
+        while client.eval(f":out {job_id}") != output(job_id, text):
+            self.assertLess(time.monotonic(), deadline, f"{job_id} did not write {text!r}")
+            time.sleep(0.02)
+
 
 class StandInTest(StandInCase):
     def test_handshake_ping_and_request_log(self):
@@ -335,29 +358,6 @@ class StandInTest(StandInCase):
 class JobsTest(StandInCase):
     """Jobs, crons and output run through Eval, and the event channels that report them."""
 
-    def subscribed(self, daemon, *channels, env=None):
-        client = self.handshaken(daemon, env)
-        self.assertEqual(client.request({"Subscribe": {"channels": list(channels)}}),
-                         ok("Ack", {}))
-        return client
-
-    def finished(self, client, job_id):
-        """The job's record once it is no longer running."""
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            info = next(j for j in client.eval(":jobs")["Ok"]["JobList"] if j["id"] == job_id)
-            if info["status"] != "Running":
-                return info
-            time.sleep(0.02)
-        self.fail(f"{job_id} still runs")
-
-    def wait_output(self, client, job_id, text):
-        """Waits until the job's standard output so far is text."""
-        deadline = time.monotonic() + 10
-        while client.eval(f":out {job_id}") != output(job_id, text):
-            self.assertLess(time.monotonic(), deadline, f"{job_id} did not write {text!r}")
-            time.sleep(0.02)
-
     def test_job_events_reach_only_the_subscribed_channels(self):
         daemon = self.daemon()
         jobs = self.subscribed(daemon, "jobs", "crons", "system")
@@ -544,6 +544,134 @@ class JobsTest(StandInCase):
         self.assertEqual(client.eval(":jobs")["Ok"]["JobList"],
                          [job_info("J1", "echo first; sleep 30", "Running")])
         self.assertEqual(client.eval(":kill J1"), ok("Ack", {}))
+
+
+class ForegroundTest(StandInCase):
+    """Jobs in a pseudo-terminal, attached to through :fg, :watch and the foreground requests."""
+
+    def next_events(self, client, count):
+        """At least the client's next count events: those read while it waited for a reply, then
+        more until there are count."""
+        events, client.events = client.events, []
+        while len(events) < count:
+            events += client.events_until(lambda p: True)
+        return events
+
+    def test_terminal_job_input_resize_and_exit(self):
+        daemon = self.daemon()
+        client = self.handshaken(daemon)
+        self.assertEqual(client.eval(":pty"), ok("EvalText", {"text": "pty off"}))
+        self.assertEqual(client.eval(":pty on"), ok("EvalText", {"text": "pty on"}))
+        line = ("stty -echo; printf 'name? '; read x; echo \"got $x\"; stty size; read y; "
+                "exit \"$y\"")
+        for number, (code, reason, state) in enumerate(
+                [("0", "done", "Done"), ("3", "exit code 3", "Failed")], 1):
+            with self.subTest(reason=reason):
+                job_id = f"J{number}"
+                self.assertEqual(client.eval(line), ok("JobCreated", job_created(job_id, "fg")))
+                self.wait_output(client, job_id, "name? ")
+                self.assertEqual(client.eval(f":fg {job_id}"), ok("FgAttached", {
+                    "id": job_id, "attachment_id": number, "role": "controller",
+                    "control_available": False, "snapshot": b64(b"name? "),
+                    "snapshot_truncated": False}))
+                self.assertEqual(client.request({"FgResize": {"cols": 100, "rows": 30}}),
+                                 ok("Ack", {}))
+                data = b64(f"bob\r{code}\r".encode())
+                self.assertEqual(client.request({"FgInput": {"data": data}}), ok("Ack", {}))
+                events = client.events + client.events_until(lambda p: "FgExited" in p)
+                self.assertEqual(events[-1], fg_exited(job_id, number, reason))
+                self.assertEqual(b"".join(base64.b64decode(e["FgOutput"]["data"])
+                                          for e in events[:-1]), b"got bob\r\n30 100\r\n")
+                self.assertEqual({e["FgOutput"]["attachment_id"] for e in events[:-1]}, {number})
+                self.assertEqual(self.finished(client, job_id),
+                                 job_info(job_id, line, state, int(code), hint="fg"))
+                merged = output(job_id, "name? got bob\r\n30 100\r\n")
+                self.assertEqual((client.eval(f":out {job_id}"), client.eval(f":err {job_id}")),
+                                 (merged, merged))
+                self.assertEqual(client.eval(f":fg {job_id}"),
+                                 err("job_not_running", f"job `{job_id}` is not running"))
+        self.assertEqual(client.eval(":pty off"), ok("EvalText", {"text": "pty off"}))
+        self.assertEqual(client.eval("true"), ok("JobCreated", job_created("J3")))
+
+    def test_control_passes_between_clients(self):
+        daemon = self.daemon({"pty": True})
+        a, b, c = (self.handshaken(daemon) for _ in range(3))
+        self.assertEqual(a.eval("stty -echo; echo ready; cat"),
+                         ok("JobCreated", job_created("J1", "fg")))
+        self.wait_output(a, "J1", "ready\r\n")
+        attached = {"id": "J1", "role": "observer", "control_available": False,
+                    "snapshot": b64(b"ready\r\n"), "snapshot_truncated": False}
+        not_controller = err("not_controller", "this client does not control job `J1`")
+        role = lambda n, name, free: ok("FgRoleChanged", {  # noqa: E731
+            "id": "J1", "attachment_id": n, "role": name, "control_available": free})
+        control = lambda n, free: {"FgControlChanged": {  # noqa: E731
+            "id": "J1", "attachment_id": n, "control_available": free}}
+        typed = lambda n: fg_output("J1", n, b"hi\r\n")  # noqa: E731
+        later = dict(attached, snapshot=b64(b"ready\r\nhi\r\n"))
+        steps = [  # client, request, reply, events that each client then gets (a, b, c)
+            (a, ":fg J1", ok("FgAttached", dict(attached, attachment_id=1, role="controller")),
+             [], [], []),
+            (b, ":watch J1", ok("FgAttached", dict(attached, attachment_id=2)), [], [], []),
+            (b, {"FgClaimControl": {}},
+             err("control_busy", "another client controls job `J1`"), [], [], []),
+            (b, {"FgInput": {"data": b64(b"no\r")}}, not_controller, [], [], []),
+            (b, {"FgResize": {"cols": 10, "rows": 5}}, not_controller, [], [], []),
+            (a, {"FgInput": {"data": b64(b"hi\r")}}, ok("Ack", {}), [typed(1)], [typed(2)], []),
+            (a, {"FgReleaseControl": {}}, role(1, "observer", True), [], [control(2, True)], []),
+            (a, {"FgReleaseControl": {}}, not_controller, [], [], []),
+            (b, {"FgClaimControl": {}}, role(2, "controller", False), [control(1, False)], [],
+             []),
+            (b, {"FgClaimControl": {}}, role(2, "controller", False), [], [], []),
+            (c, {"FgWatch": {"id": "J1"}}, ok("FgAttached", dict(later, attachment_id=3)),
+             [], [], []),
+            (b, {"FgDetach": {}}, ok("Ack", {}), [control(1, True)],
+             [fg_exited("J1", 2, "detached")], [control(3, True)]),
+            (b, {"FgInput": {"data": ""}},
+             err("not_attached", "this connection is not attached to a foreground job"),
+             [], [], []),
+            (a, ":fg J1", ok("FgAttached", dict(later, attachment_id=4, role="controller")),
+             [fg_exited("J1", 1, "detached")], [], [control(3, False)]),
+            (a, ":kill J1", ok("Ack", {}), [fg_exited("J1", 4, "killed")], [],
+             [fg_exited("J1", 3, "killed")]),
+        ]
+        for i, (client, request, reply, *events) in enumerate(steps):
+            with self.subTest(step=i, request=request):
+                if isinstance(request, str):
+                    self.assertEqual(client.eval(request), reply)
+                else:
+                    self.assertEqual(client.request(request), reply)
+                for who, expected in zip((a, b, c), events):
+                    self.assertEqual(self.next_events(who, len(expected)), expected)
+        for client in (a, b, c):
+            self.assertEqual(client.events + [m[1] for m in read_all(client)], [])
+
+    def test_refusals(self):
+        daemon = self.daemon()
+        client = self.handshaken(daemon)
+        self.assertEqual(client.eval("sleep 30"), ok("JobCreated", job_created("J1")))
+        self.addCleanup(client.eval, ":kill J1")
+        not_attached = err("not_attached", "this connection is not attached to a foreground job")
+        cases = [
+            (":fg J1", err("not_foreground", "job `J1` does not run in a pseudo-terminal")),
+            ({"FgWatch": {"id": "J1"}},
+             err("not_foreground", "job `J1` does not run in a pseudo-terminal")),
+            (":fg J9", err("job_not_found", "job `J9` not found")),
+            ({"FgAttach": {"id": "J9"}}, err("job_not_found", "job `J9` not found")),
+            (":fg", err("invalid_command", "usage: :fg J<n>")),
+            (":watch J1 J2", err("invalid_command", "usage: :watch J<n>")),
+            (":pty maybe", err("invalid_command", "usage: :pty [on|off|status]")),
+            ({"FgInput": {"data": "aGk="}}, not_attached),
+            ({"FgResize": {"cols": 80, "rows": 24}}, not_attached),
+            ({"FgClaimControl": {}}, not_attached),
+            ({"FgReleaseControl": {}}, not_attached),
+            ({"FgDetach": {}}, not_attached),
+        ]
+        for request, reply in cases:
+            with self.subTest(request=request):
+                if isinstance(request, str):
+                    self.assertEqual(client.eval(request), reply)
+                else:
+                    self.assertEqual(client.request(request), reply)
 
 
 def frame(body):
