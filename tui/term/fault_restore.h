@@ -1,0 +1,34 @@
+#pragma once
+// Gives the terminal back when the process stops on a fault: an unhandled exception
+// (std::terminate) or a fatal signal.
+//
+// The code that changes the terminal pushes a layer saying how to undo it: bytes to write first,
+// terminal attributes to set again (optional), bytes to write after. On a fault the layers run
+// once, newest first, and then the handler that was installed before ours runs: the previous
+// terminate handler (which reports the exception and aborts), or the previous disposition of the
+// signal (a handler is called; the default one is installed again and the signal re-raised, so
+// the process ends as it would have). Running the layers uses only async-signal-safe calls
+// (write, tcsetattr) on bytes prepared when the layer was pushed.
+//
+// The signals: SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV always; SIGHUP, SIGINT, SIGQUIT, SIGTERM
+// only when their disposition was the default one (a program that handles or ignores them keeps
+// doing so). The thread that pushes the first layer gets an alternate signal stack, so a stack
+// overflow there is handled too. The handlers are installed with the first layer and stay
+// installed; with no layer left they only pass the fault on.
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace kov::tui::term {
+
+inline constexpr size_t kFaultLayerBytes = 128;
+
+// Adds a layer; `before` and `after` are cut to kFaultLayerBytes each. Returns its id, or -1
+// when all layer slots are taken.
+int push_fault_layer(int fd, std::string_view before, const termios* attributes,
+                     std::string_view after);
+// Removes the layer (nothing for -1).
+void pop_fault_layer(int id);
+
+}  // namespace kov::tui::term
