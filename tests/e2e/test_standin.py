@@ -406,6 +406,15 @@ class JobsTest(StandInCase):
         self.finished(client, "J2")
         self.assertEqual(read_all(client), [])
 
+    def test_shutting_down_on_the_system_channel(self):
+        daemon = self.daemon()
+        told = self.subscribed(daemon, "system")
+        other = self.subscribed(daemon, "jobs", "crons", "scopes")
+        daemon.proc.terminate()
+        self.assertEqual(read_all(told), [
+            ("event", {"ShuttingDown": {"reason": "the stand-in daemon is stopping"}}), "closed"])
+        self.assertEqual(read_all(other), ["closed"])
+
     def test_job_lines_and_exit_states(self):
         daemon = self.daemon()
         client = self.subscribed(daemon, "jobs")
