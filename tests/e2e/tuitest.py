@@ -10,7 +10,7 @@ Each session runs its own tmux server (`tmux -L <unique> -f /dev/null`, its sock
 sandbox) with one pane of the given size, in which a small shell wrapper runs kov-tui with the
 sandbox's environment, sends its standard error to a file, records the exit status and the
 terminal's line settings before and after, and then keeps the pane open so that the terminal
-state kov-tui left behind can still be read. The server is always killed at the end.
+state kov-tui left behind can still be read; the pane's output bytes are piped to a file. The server is always killed at the end.
 """
 
 import itertools
@@ -61,7 +61,10 @@ class TuiSession:
 
     def start(self):
         command = " ".join(shlex.quote(a) for a in self.argv)
-        wrapper = (f"stty -g > {self._file('stty-before')}; "
+        # The wrapper waits until the pane's output is piped to a file, so that the file holds
+        # every byte kov-tui writes.
+        wrapper = (f"while [ ! -e {self._file('go')} ]; do sleep 0.01; done; "
+                   f"stty -g > {self._file('stty-before')}; "
                    f"{command} 2> {self._file('stderr')}; "
                    f"echo $? > {self._file('status.tmp')}; "
                    f"stty -g > {self._file('stty-after')}; "
@@ -69,8 +72,11 @@ class TuiSession:
                    f"exec sleep 3600")
         self.tmux("new-session", "-d", "-s", "main", "-x", str(self.width), "-y",
                   str(self.height), "-c", self.box.root, "sh", "-c", wrapper, ";",
-                  "set-option", "-g", "status", "off")
+                  "set-option", "-g", "status", "off", ";",
+                  "pipe-pane", "-t", "main", "-o", f"cat >> {shlex.quote(self._file('output'))}")
         self.started = True
+        with open(self._file("go"), "w"):
+            pass
         return self
 
     def stop(self):
@@ -139,6 +145,14 @@ class TuiSession:
     def stderr(self):
         try:
             with open(self._file("stderr"), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def output(self):
+        """Every byte kov-tui (and the wrapper) wrote to the terminal so far."""
+        try:
+            with open(self._file("output"), "rb") as f:
                 return f.read()
         except FileNotFoundError:
             return b""
