@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/environment.h"
+#include "client/config/environment.h"
 #include "common/error.h"
 
 namespace kov::client::testing {

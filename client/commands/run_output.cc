@@ -1,0 +1,79 @@
+#include "client/commands/run_output.h"
+
+#include <poll.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/os_error.h"
+
+namespace kov::client {
+namespace {
+
+// Writes both pieces completely, in one call when the descriptor takes them.
+void write_fully(int fd, std::string_view first, std::string_view second = {}) {
+  while (!first.empty() || !second.empty()) {
+    iovec pieces[2] = {{const_cast<char*>(first.data()), first.size()},
+                       {const_cast<char*>(second.data()), second.size()}};
+    const int count = first.empty() ? 1 : 2;
+    const ssize_t n = ::writev(fd, first.empty() ? pieces + 1 : pieces, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // A descriptor inherited in non-blocking mode: wait until it takes more.
+        pollfd ready{fd, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
+      throw common::os_error(errno);
+    }
+    if (n == 0) throw common::os_error(EIO);
+    size_t done = static_cast<size_t>(n);
+    const size_t from_first = std::min(done, first.size());
+    first.remove_prefix(from_first);
+    second.remove_prefix(done - from_first);
+  }
+}
+
+}  // namespace
+
+ScriptOutput::ScriptOutput(int stdout_fd, int stderr_fd)
+    : stdout_fd_(stdout_fd), stderr_fd_(stderr_fd) {}
+
+void ScriptOutput::write(protocol::OutputStream stream, std::string_view bytes) {
+  if (stream == protocol::OutputStream::Stderr) {
+    write_fully(stderr_fd_, bytes);
+  } else {
+    write_stdout(bytes);
+  }
+}
+
+void ScriptOutput::write_stdout(std::string_view bytes) {
+  const size_t last_line_end = bytes.rfind('\n');
+  if (last_line_end != std::string_view::npos) {
+    write_pending_and(bytes.substr(0, last_line_end + 1));
+    bytes.remove_prefix(last_line_end + 1);
+  }
+  if (pending_.size() + bytes.size() >= kBufferCapacity) {
+    write_pending_and(bytes);
+  } else {
+    pending_.append(bytes);
+  }
+}
+
+void ScriptOutput::flush() {
+  if (!pending_.empty()) write_pending_and({});
+}
+
+void ScriptOutput::write_pending_and(std::string_view more) {
+  try {
+    write_fully(stdout_fd_, pending_, more);
+  } catch (...) {
+    pending_.clear();
+    throw;
+  }
+  pending_.clear();
+}
+
+}  // namespace kov::client

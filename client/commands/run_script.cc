@@ -1,0 +1,188 @@
+#include "client/commands/run_script.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "client/commands/command_connection.h"
+#include "client/config/path_display.h"
+#include "client/link/session_attach.h"
+#include "common/os_error.h"
+#include "common/utf8.h"
+#include "protocol/base64.h"
+
+namespace kov::client {
+namespace {
+
+// The whole file as UTF-8 text.
+std::string read_script_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw common::os_error(errno);
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      throw common::os_error(err);
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!common::is_valid_utf8(text)) throw common::Error("stream did not contain valid UTF-8");
+  return text;
+}
+
+bool refresh_from_env(const Environment& env) {
+  const std::optional<std::string> value = env.get("KOV_SESSION_REFRESH");
+  if (!value) return false;
+  if (!common::is_valid_utf8(*value)) throw session_refresh_env_utf8_error();
+  if (*value == "1" || *value == "true") return true;
+  if (*value == "0" || *value == "false") return false;
+  throw common::Error("KOV_SESSION_REFRESH must be one of: 1, true, 0, false");
+}
+
+std::string attach_context(const std::string& name, bool refresh) {
+  if (refresh) {
+    return fmt::format("attach kov script to session `{}` with explicit restart recovery", name);
+  }
+  return fmt::format(
+      "attach kov script to session `{}`; if it reports needs_refresh after a daemon restart, "
+      "rerun with `--session-refresh` or `KOV_SESSION_REFRESH=1` to explicitly replace its "
+      "scope from this process environment",
+      name);
+}
+
+// What the runner knows while it waits for its script.
+struct ScriptWait {
+  std::uint32_t request_id = 0;
+  std::optional<std::string> script_id;
+  // ScriptFinished events of scripts not (yet) known as ours, in arrival order.
+  std::vector<std::pair<std::string, std::int32_t>> early_finishes;
+
+  // Acts on the reply to RunScript; the exit code when an earlier finish was ours.
+  std::optional<std::int32_t> on_reply(const protocol::ResponsePayload& payload) {
+    if (const auto* error = std::get_if<protocol::ResponseError>(&payload)) {
+      throw common::Error(fmt::format("kov run failed [{}]: {}", error->code, error->message));
+    }
+    const auto* created =
+        std::get_if<protocol::ok::ScriptCreated>(&std::get<protocol::OkPayload>(payload));
+    if (!created) {
+      throw common::Error(fmt::format("unexpected kov run response: {}",
+                                      protocol::debug_response_payload(payload)));
+    }
+    script_id = created->script_id;
+    for (const auto& [id, exit_code] : early_finishes) {
+      if (id == *script_id) return exit_code;
+    }
+    if (const auto& failure = created->submit_error) {
+      throw common::Error(fmt::format("script {} submission failed at item {} [{}]: {}", *script_id,
+                                      failure->index, failure->code, failure->message));
+    }
+    return std::nullopt;
+  }
+
+  // Acts on one event; the exit code when it is our script's finish.
+  std::optional<std::int32_t> on_event(protocol::EventPayload& event, ScriptOutput& output) {
+    if (auto* chunk = std::get_if<protocol::event::OutputChunk>(&event)) {
+      output.write(chunk->stream, chunk->data);
+    } else if (auto* binary = std::get_if<protocol::event::OutputChunkBinary>(&event)) {
+      std::vector<std::uint8_t> bytes;
+      try {
+        bytes = protocol::base64_decode(binary->base64);
+      } catch (common::Error& error) {
+        throw binary_chunk_decode_error(std::move(error));
+      }
+      output.write(binary->stream,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } else if (auto* finished = std::get_if<protocol::event::ScriptFinished>(&event)) {
+      if (script_id && *script_id == finished->script_id) return finished->exit_code;
+      early_finishes.emplace_back(std::move(finished->script_id), finished->exit_code);
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+common::Error session_env_run_utf8_error() {
+  return common::Error("KOV_SESSION must be valid UTF-8");
+}
+
+common::Error session_refresh_env_utf8_error() {
+  return common::Error("KOV_SESSION_REFRESH must be valid UTF-8");
+}
+
+common::Error binary_chunk_decode_error(common::Error cause) {
+  return std::move(cause.context("decode binary output chunk"));
+}
+
+RunSession read_run_session(const Environment& env, bool session_refresh_flag) {
+  RunSession session;
+  if (std::optional<std::string> name = env.get_non_empty("KOV_SESSION")) {
+    if (!common::is_valid_utf8(*name)) throw session_env_run_utf8_error();
+    session.name = std::move(*name);
+  }
+  session.refresh = session_refresh_flag || refresh_from_env(env);
+  if (session.refresh && !session.name) {
+    throw common::Error("session refresh requires KOV_SESSION to select a named session");
+  }
+  return session;
+}
+
+asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::string& path_text,
+                                            const std::string& input, ScriptOutput& output) {
+  const protocol::RequestPayload request(protocol::request::RunScript{path_text, input});
+  ScriptWait wait;
+  wait.request_id = co_await send_request(connection, request);
+  for (;;) {
+    const std::string_view body = co_await connection.reader.next_body(*connection.stream);
+    protocol::Message message =
+        common::with_context(std::string(protocol::kDeserializeMessage),
+                             [&] { return protocol::deserialize_message(body); });
+    std::optional<std::int32_t> exit_code;
+    if (auto* event = std::get_if<protocol::Event>(&message)) {
+      exit_code = wait.on_event(event->payload, output);
+    } else if (auto* response = std::get_if<protocol::Response>(&message)) {
+      if (response->id != wait.request_id) continue;
+      exit_code = wait.on_reply(response->payload);
+    } else {
+      throw common::Error("unexpected request message from kovd");
+    }
+    if (exit_code) co_return *exit_code;
+  }
+}
+
+asio::awaitable<std::int32_t> run_script(RunOptions options, Environment env,
+                                         ScriptOutput& output) {
+  std::string input =
+      common::with_context(fmt::format("read .kov script `{}`", display_path(options.script_path)),
+                           [&] { return read_script_file(options.script_path); });
+  const std::string path_text = display_path(options.script_path);
+  const RunSession session = read_run_session(env, options.session_refresh);
+
+  Connection connection = co_await connect_for_command(env);
+  if (session.name) {
+    std::optional<common::Error> attach_failure;
+    try {
+      co_await attach_named_session(connection, *session.name, session.refresh);
+    } catch (const common::Error& error) {
+      attach_failure = error;
+    }
+    if (attach_failure) {
+      throw std::move(attach_failure->context(attach_context(*session.name, session.refresh)));
+    }
+  }
+  const std::int32_t exit_code = co_await submit_script(connection, path_text, input, output);
+  output.flush();
+  co_return exit_code;
+}
+
+}  // namespace kov::client

@@ -1,0 +1,48 @@
+#pragma once
+// `kov-client run`: submits one script file to the daemon, copies the output that the daemon
+// streams back, and ends with the script's exit code.
+
+#include <asio/awaitable.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "client/commands/run_options.h"
+#include "client/commands/run_output.h"
+#include "client/config/environment.h"
+#include "client/link/connection.h"
+#include "common/error.h"
+
+namespace kov::client {
+
+// The named session a script run binds to.
+struct RunSession {
+  std::optional<std::string> name;
+  bool refresh = false;
+  bool operator==(const RunSession&) const = default;
+};
+
+// KOV_SESSION (empty counts as unset) and the refresh choice: on with `--session-refresh`,
+// else from KOV_SESSION_REFRESH (`1`/`true` on, `0`/`false` or unset off). Refresh without a
+// session name is an error.
+RunSession read_run_session(const Environment& env, bool session_refresh_flag);
+
+// "KOV_SESSION must be valid UTF-8".
+common::Error session_env_run_utf8_error();
+// "KOV_SESSION_REFRESH must be valid UTF-8".
+common::Error session_refresh_env_utf8_error();
+// "decode binary output chunk" over the decoder's error.
+common::Error binary_chunk_decode_error(common::Error cause);
+
+// Sends one RunScript and reads messages until the ScriptFinished of the script it created
+// (a finish that arrives before ScriptCreated is remembered and matched then), writing every
+// output chunk to `output`. Returns that event's exit code.
+asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::string& path_text,
+                                            const std::string& input, ScriptOutput& output);
+
+// The whole run: reads the script file and the session variables, connects (starting the local
+// daemon when needed), binds the named session, submits. Standard output is flushed before it
+// returns.
+asio::awaitable<std::int32_t> run_script(RunOptions options, Environment env, ScriptOutput& output);
+
+}  // namespace kov::client

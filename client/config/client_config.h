@@ -1,0 +1,31 @@
+#pragma once
+// The client configuration file `client.toml`: where it lives, reading it, and the rule for its
+// top-level sections (`transport`, and `extensions`, which only the front command reads).
+
+#include <toml++/toml.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/config/environment.h"
+
+namespace kov::client {
+
+// `client.toml` in `kov-shell` under XDG_CONFIG_HOME, else under `.config` in HOME (each only
+// when set and not empty). Throws when neither is usable.
+std::filesystem::path client_config_path(const Environment& env);
+
+// The whole text of the file; none when it does not exist. Other failures, text that is not
+// UTF-8 included, throw under "read config {path}".
+std::optional<std::string> read_optional_config(const std::filesystem::path& path);
+
+// Parses `text` as TOML and checks that its root holds only known sections. `path` is used in
+// messages only.
+void check_config_sections(std::string_view text, const std::filesystem::path& path);
+
+// check_config_sections, returning the parsed root for the caller to decode.
+toml::table parse_config_root(std::string_view text, const std::filesystem::path& path);
+
+}  // namespace kov::client

@@ -1,0 +1,18 @@
+# kov_include_rule(TARGET FORBID prefix...): the build of TARGET fails when a header or source in
+# its folder includes a path that starts with one of the prefixes (e.g. `client/commands/`, `asio/`).
+# Every library sees the whole tree through one include root, so this check is what turns an
+# include across a folder boundary into a build error.
+function(kov_include_rule target)
+  cmake_parse_arguments(ARG "" "" "FORBID" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  string(REPLACE ";" "|" forbid "${ARG_FORBID}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.include_rule)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DROOT=${PROJECT_SOURCE_DIR}
+            "-DFORBID=${forbid}" -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${stamp})
+endfunction()
