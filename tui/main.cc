@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/environment.h"
+#include "client/config/environment.h"
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/process.h"

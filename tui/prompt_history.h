@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/environment.h"
+#include "client/config/environment.h"
 
 namespace kov::tui {
 

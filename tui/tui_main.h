@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/environment.h"
+#include "client/config/environment.h"
 
 namespace kov::tui {
 
