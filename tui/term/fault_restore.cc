@@ -139,11 +139,11 @@ int push_fault_layer(int fd, std::string_view before, const termios* attributes,
     Layer& l = g_layers[i];
     l.fd = fd;
     l.before_len = std::min(before.size(), kFaultLayerBytes);
-    std::memcpy(l.before, before.data(), l.before_len);
+    if (l.before_len > 0) std::memcpy(l.before, before.data(), l.before_len);
     l.has_attributes = attributes != nullptr;
     if (attributes != nullptr) l.attributes = *attributes;
     l.after_len = std::min(after.size(), kFaultLayerBytes);
-    std::memcpy(l.after, after.data(), l.after_len);
+    if (l.after_len > 0) std::memcpy(l.after, after.data(), l.after_len);
     l.order = ++g_order;
     l.state.store(2, std::memory_order_release);
     return i;

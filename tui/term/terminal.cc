@@ -39,7 +39,11 @@ Terminal::Terminal(int input_fd, int output_fd) : input_fd_(input_fd), output_fd
   bool raw = false;
   try {
     saved_ = terminal_attributes(input_fd_);
-    fault_layer_ = push_fault_layer(output_fd_, {}, &saved_, kLeaveAlternateScreen);
+    // On a fault: raw mode off, the alternate screen left, and the cursor shown in case a frame
+    // had hidden it.
+    std::string after(kLeaveAlternateScreen);
+    after += kShowCursor;
+    fault_layer_ = push_fault_layer(output_fd_, {}, &saved_, after);
     set_terminal_attributes(input_fd_, raw_attributes(saved_));
     raw = true;
     write(kEnterAlternateScreen);

@@ -2,10 +2,10 @@
 // The terminal kov-tui draws on: the one owner of the terminal's modes and of the two frame
 // buffers (the frame being drawn and the last frame written).
 //
-// Opening it, in this order: a fault layer that sets the saved attributes again and leaves the
-// alternate screen; raw mode on the input descriptor; the alternate screen entered; the size read
-// and both buffers made blank at that size. When a step fails, what was done is undone and the
-// error "failed to initialize terminal" is thrown over the cause.
+// Opening it, in this order: a fault layer that sets the saved attributes again, leaves the
+// alternate screen and shows the cursor; raw mode on the input descriptor; the alternate screen
+// entered; the size read and both buffers made blank at that size. When a step fails, what was done
+// is undone and the error "failed to initialize terminal" is thrown over the cause.
 //
 // `draw` adapts the buffers to the current size (clearing the screen when it changed), lets the
 // caller fill the frame, then writes the cells that differ from the last frame, places and shows

@@ -1,0 +1,183 @@
+// Runs a program that takes the terminal over under a pseudo-terminal and checks the exact bytes
+// it writes on the way in and out, and that the terminal's attributes are given back, also when
+// the program dies on an exception or a segmentation fault.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "tui/term/input_reader.h"
+#include "tui/term/sequences.h"
+
+namespace kov::tui::term {
+namespace {
+
+// Under AddressSanitizer its own SIGSEGV handler (the one ours passes the fault on to) reports
+// the fault, in colour, and exits instead of dying by the signal.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct ChildRun {
+  std::string output;
+  int status = 0;
+  termios after{};
+};
+
+ChildRun run_child(const char* mode) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 20;
+  ws.ws_row = 4;
+  EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    close(slave);
+    execl(KOV_PTY_CHILD, KOV_PTY_CHILD, mode, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ChildRun run;
+  char buf[4096];
+  // The slave stays open here (its attributes are read at the end), so the master never reports
+  // a hang-up: read until the child has ended and nothing more is buffered.
+  bool ended = false;
+  for (int waited = 0; waited < 10000; waited += 20) {
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, 20) > 0) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) {
+        run.output.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+    }
+    if (ended) break;
+    ended = waitpid(pid, &run.status, WNOHANG) == pid;
+  }
+  tcgetattr(slave, &run.after);
+  close(master);
+  close(slave);
+  return run;
+}
+
+std::string setup_bytes(bool enhancement) {
+  std::string s(kEnterAlternateScreen);
+  s += kEnableBracketedPaste;
+  if (enhancement) s += kPushKeyboardEnhancement;
+  s += kEnableMouseCapture;
+  s += "\x1b[1;1Hhi";
+  s += kHideCursor;
+  return s;
+}
+
+bool cooked(const termios& t) {
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+TEST(TerminalPty, SetUpAndTearDownBytes) {
+  struct Case {
+    const char* mode;
+    bool enhancement;
+  } cases[] = {{"normal", true}, {"no-enhancement", false}};
+  for (const Case& c : cases) {
+    ChildRun run = run_child(c.mode);
+    std::string want = setup_bytes(c.enhancement);
+    want += kDisableMouseCapture;
+    want += kDisableBracketedPaste;
+    if (c.enhancement) want += kPopKeyboardEnhancement;
+    want += kLeaveAlternateScreen;
+    want += kShowCursor;
+    EXPECT_EQ(run.output, want) << c.mode;
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << c.mode;
+    EXPECT_TRUE(cooked(run.after)) << c.mode;
+  }
+}
+
+TEST(TerminalPty, FaultsRestoreTheTerminalBeforeTheReport) {
+  struct Case {
+    const char* mode;
+    int signal;
+    std::string report;
+  } cases[] = {{"exception", SIGABRT, "boom"}, {"segv", SIGSEGV, ""}};
+  for (const Case& c : cases) {
+    ChildRun run = run_child(c.mode);
+    std::string want = setup_bytes(true);
+    want += kDisableMouseCapture;
+    want += kDisableBracketedPaste;
+    want += kPopKeyboardEnhancement;
+    want += kLeaveAlternateScreen;
+    want += kShowCursor;
+    EXPECT_EQ(run.output.substr(0, want.size()), want) << c.mode;
+    // The fault report comes after the terminal was given back; nothing restores twice.
+    std::string rest = run.output.substr(std::min(want.size(), run.output.size()));
+    EXPECT_NE(rest.find(c.report), std::string::npos) << rest;
+    if (kSanitized && c.signal == SIGSEGV) {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) != 0) << c.mode;
+    } else {
+      EXPECT_EQ(rest.find("\x1b["), std::string::npos) << rest;
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << c.mode;
+    }
+    EXPECT_TRUE(cooked(run.after)) << c.mode;
+  }
+}
+
+TEST(InputReader, ReadsKeysPasteAndResizeFromATerminal) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 24;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  {
+    InputReader reader(slave);
+    EXPECT_FALSE(reader.poll(std::chrono::milliseconds(10)));
+
+    std::string bytes = "a\x1b[200~pasted\x1b[201~\x1b[1;5A\x1b";
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    std::vector<Event> got;
+    for (int i = 0; i < 50 && got.size() < 4; ++i) {
+      if (!reader.poll(std::chrono::milliseconds(100))) continue;
+      if (auto e = reader.read()) got.push_back(*e);
+    }
+    std::vector<Event> want = {
+        KeyEvent{KeyCode::character('a')}, PasteEvent{"pasted"},
+        KeyEvent{Key::Up, KeyModifiers::Ctrl},
+        KeyEvent{Key::Esc},  // the lone ESC, once no more bytes came
+    };
+    EXPECT_EQ(got, want);
+
+    ws.ws_col = 132;
+    ws.ws_row = 40;
+    ioctl(slave, TIOCSWINSZ, &ws);
+    kill(getpid(), SIGWINCH);
+    ASSERT_TRUE(reader.poll(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(reader.read(), std::optional<Event>(ResizeEvent{132, 40}));
+  }
+  // The terminal hung up: reading fails instead of spinning.
+  InputReader reader(slave);
+  close(master);
+  ASSERT_TRUE(reader.poll(std::chrono::milliseconds(1000)));
+  EXPECT_THROW(reader.read(), std::exception);
+  close(slave);
+}
+
+}  // namespace
+}  // namespace kov::tui::term
