@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
+#include "common/client_config_file.h"
 #include "common/error.h"
 #include "common/os_error.h"
 #include "common/search_path.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
-#include "front/client_config_file.h"
 #include "front/kebab_name.h"
 #include "front/program_start.h"
+#include "front/toml_error.h"
 
 namespace kov::front {
 namespace {
@@ -21,16 +25,28 @@ namespace {
 constexpr std::array<std::string_view, 7> reserved_names = {"run",    "tui",    "help",   "client",
                                                             "daemon", "target", "version"};
 
-// The configuration of the current user; the defaults when there is no file to read.
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+// How kov words the failures of client.toml.
+constexpr common::ClientConfigTexts kConfigTexts{"stream did not contain valid UTF-8",
+                                                 toml_error_text};
+
+// The configuration of the current user; the defaults when there is no file to read (no
+// XDG_CONFIG_HOME or HOME, or no file).
 ExtensionsConfig load_extensions_config() {
-  const std::optional<std::string> path = client_config_path();
+  const std::optional<std::filesystem::path> path =
+      common::client_config_path(variable("XDG_CONFIG_HOME"), variable("HOME"));
   if (!path) return {};
-  const std::optional<std::string> text = read_optional_config(*path);
+  const std::optional<std::string> text = common::read_client_config(*path, kConfigTexts);
   if (!text) return {};
-  const toml::table root = check_config_sections(*text, *path);
-  return common::with_context(fmt::format("parse config {}", common::to_utf8_lossy(*path)), [&] {
-    return read_extensions_config(root.get("extensions"), *text);
-  });
+  const toml::table root = common::parse_client_config(*text, *path, kConfigTexts);
+  return common::with_context(
+      fmt::format("parse config {}", common::to_utf8_lossy(path->native())),
+      [&] { return read_extensions_config(root.get("extensions"), *text); });
 }
 
 }  // namespace

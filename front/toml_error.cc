@@ -67,9 +67,13 @@ std::string unlocated_toml_error(std::string_view message, const std::vector<std
 }
 
 std::string toml_parse_error_text(const toml::parse_error& error, std::string_view source_text) {
-  const toml::source_region& region = error.source();
-  if (region.begin.line == 0) return unlocated_toml_error(error.description(), {});
-  return located_toml_error(source_text, region, error.description());
+  return toml_error_text(source_text, error.source(), error.description());
+}
+
+std::string toml_error_text(std::string_view source_text, const toml::source_region& region,
+                            std::string_view description) {
+  if (region.begin.line == 0) return unlocated_toml_error(description, {});
+  return located_toml_error(source_text, region, description);
 }
 
 }  // namespace kov::front

@@ -21,4 +21,9 @@ std::string unlocated_toml_error(std::string_view message, const std::vector<std
 // A syntax error of the TOML reader, shown at its place in `source_text`.
 std::string toml_parse_error_text(const toml::parse_error& error, std::string_view source_text);
 
+// An error of the TOML reader with its description, shown at its place in `source_text` (no
+// place when `region` starts on line 0).
+std::string toml_error_text(std::string_view source_text, const toml::source_region& region,
+                            std::string_view description);
+
 }  // namespace kov::front

@@ -1,6 +1,7 @@
 #pragma once
-// The client configuration file `client.toml`: where it lives, reading it, and the rule for its
-// top-level sections (`transport`, and `extensions`, which only the front command reads).
+// The client configuration file `client.toml` as kov-client finds, reads and checks it (the
+// rule shared with the front command is common/client_config_file.h; the texts here are
+// kov-client's): `transport`, and `extensions`, which only the front command reads.
 
 #include <toml++/toml.h>
 
