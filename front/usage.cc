@@ -1,9 +1,10 @@
 #include "front/usage.h"
 
+#include "common/version.h"
+
 namespace kov::front {
 
-const std::string_view usage_text =
-    R"(kov 0.1.1
+const std::string_view usage_text = "kov " KOV_VERSION R"(
 
 Usage:
   kov <namespace> [args...]

@@ -1,11 +1,14 @@
 #include "tui/usage_text.h"
 
+#include "common/version.h"
+
 namespace kov::tui {
 
-const std::string_view kTuiVersionLine = "kov-tui 0.1.1\n";
+const std::string_view kTuiVersionLine = "kov-tui " KOV_VERSION "\n";
 
 const std::string_view kTuiUsage =
-    "kov-tui 0.1.1\n"
+    "kov-tui " KOV_VERSION
+    "\n"
     "\n"
     "Usage:\n"
     "  kov-tui [--session <name-or-id>] [--session-refresh] [--debug-socket <path>]\n"

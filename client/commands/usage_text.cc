@@ -1,13 +1,14 @@
 #include "client/commands/usage_text.h"
 
+#include "common/version.h"
+
 namespace kov::client {
 
-// The version in these texts is CLIENT_VERSION.
-
-const std::string_view kVersionLine = "kov-client 0.1.1\n";
+const std::string_view kVersionLine = "kov-client " KOV_VERSION "\n";
 
 const std::string_view kMainUsage =
-    "kov-client 0.1.1\n"
+    "kov-client " KOV_VERSION
+    "\n"
     "\n"
     "Usage:\n"
     "  kov-client run <file.kov> [--session-refresh]\n"

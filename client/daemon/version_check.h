@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "client/config/environment.h"
+#include "common/version.h"
 
 namespace kov::client {
 
-inline constexpr std::string_view CLIENT_VERSION = "0.1.1";
+inline constexpr std::string_view CLIENT_VERSION = common::kVersion;
 
 // A daemon whose version text differs from the client's.
 struct VersionMismatch {
