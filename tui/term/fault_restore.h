@@ -19,6 +19,7 @@
 #include <termios.h>
 
 #include <string_view>
+#include <utility>
 
 namespace kov::tui::term {
 
@@ -30,5 +31,28 @@ int push_fault_layer(int fd, std::string_view before, const termios* attributes,
                      std::string_view after);
 // Removes the layer (nothing for -1).
 void pop_fault_layer(int id);
+
+// A layer held for a scope: pushed when made, removed by `remove` or when destroyed.
+class FaultLayer {
+ public:
+  FaultLayer() = default;
+  FaultLayer(int fd, std::string_view before, const termios* attributes, std::string_view after)
+      : id_(push_fault_layer(fd, before, attributes, after)) {}
+  ~FaultLayer() { remove(); }
+  FaultLayer(FaultLayer&& other) noexcept : id_(std::exchange(other.id_, -1)) {}
+  FaultLayer& operator=(FaultLayer&& other) noexcept {
+    if (this != &other) {
+      remove();
+      id_ = std::exchange(other.id_, -1);
+    }
+    return *this;
+  }
+
+  void remove() { pop_fault_layer(std::exchange(id_, -1)); }
+  bool active() const { return id_ >= 0; }
+
+ private:
+  int id_ = -1;
+};
 
 }  // namespace kov::tui::term

@@ -43,7 +43,7 @@ Terminal::Terminal(int input_fd, int output_fd) : input_fd_(input_fd), output_fd
     // had hidden it.
     std::string after(kLeaveAlternateScreen);
     after += kShowCursor;
-    fault_layer_ = push_fault_layer(output_fd_, {}, &saved_, after);
+    fault_layer_ = FaultLayer(output_fd_, {}, &saved_, after);
     set_terminal_attributes(input_fd_, raw_attributes(saved_));
     raw = true;
     write(kEnterAlternateScreen);
@@ -58,7 +58,7 @@ Terminal::Terminal(int input_fd, int output_fd) : input_fd_(input_fd), output_fd
       } catch (const common::Error&) {
       }
     }
-    pop_fault_layer(fault_layer_);
+    fault_layer_.remove();
     restored_ = true;
     throw std::move(e.context("failed to initialize terminal"));
   }
@@ -78,7 +78,6 @@ Terminal::~Terminal() {
       fmt::print(stderr, "Failed to show the cursor: {}\n", e.message());
     }
   }
-  pop_fault_layer(fault_layer_);
 }
 
 Rect Terminal::size() const {
@@ -133,6 +132,13 @@ void restore_input_modes(int fd, bool keyboard_enhancement_pushed) {
     common::with_context("disable keyboard enhancements",
                          [&] { write_all(fd, kPopKeyboardEnhancement); });
   }
+}
+
+FaultLayer input_modes_fault_layer(int fd, bool keyboard_enhancement_pushed) {
+  std::string bytes(kDisableMouseCapture);
+  bytes += kDisableBracketedPaste;
+  if (keyboard_enhancement_pushed) bytes += kPopKeyboardEnhancement;
+  return FaultLayer(fd, bytes, nullptr, {});
 }
 
 void TerminalGuard::restore() {

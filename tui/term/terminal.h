@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "tui/term/buffer.h"
+#include "tui/term/fault_restore.h"
 #include "tui/term/frame.h"
 #include "tui/term/rect.h"
 
@@ -52,7 +53,7 @@ class Terminal {
   int input_fd_;
   int output_fd_;
   termios saved_{};
-  int fault_layer_ = -1;
+  FaultLayer fault_layer_;
   bool restored_ = false;
   bool cursor_hidden_ = false;
   Buffer current_;
@@ -67,6 +68,12 @@ void write_all(int fd, std::string_view bytes);
 // the context "restore terminal input modes"), then, when the keyboard enhancement push had
 // worked, its pop (under "disable keyboard enhancements"). Stops at the first failure.
 void restore_input_modes(int fd, bool keyboard_enhancement_pushed);
+
+// The fault layer that switches the input modes off as restore_input_modes does (mouse reporting,
+// bracketed paste, and the keyboard enhancement pop when it was pushed), in one write. Held from
+// the moment those modes are on until the run gives the terminal back; on a fault it runs before
+// the terminal's own layer (raw mode off, alternate screen left).
+FaultLayer input_modes_fault_layer(int fd, bool keyboard_enhancement_pushed);
 
 // Gives the terminal back on every way out: `restore` (also run when the guard is destroyed)
 // acts while `restored` is false: restore_input_modes, ignoring its error, then the terminal's

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "tui/term/fault_restore.h"
 #include "tui/term/sequences.h"
 #include "tui/term/terminal.h"
 
@@ -23,14 +22,11 @@ int main(int argc, char** argv) {
     terminal.write(kPushKeyboardEnhancement);
     guard.keyboard_enhancement_pushed = true;
   }
-  std::string input_modes_off(kDisableMouseCapture);
-  input_modes_off += kDisableBracketedPaste;
-  if (guard.keyboard_enhancement_pushed) input_modes_off += kPopKeyboardEnhancement;
-  int layer = push_fault_layer(1, input_modes_off, nullptr, {});
+  FaultLayer input_modes = input_modes_fault_layer(1, guard.keyboard_enhancement_pushed);
   terminal.write(kEnableMouseCapture);
   terminal.draw([](Frame& f) { f.buffer().set_string(0, 0, "hi", Style{}); });
   if (mode == "exception") throw std::runtime_error("boom");
   if (mode == "segv") raise(SIGSEGV);
-  pop_fault_layer(layer);
+  input_modes.remove();
   return 0;
 }

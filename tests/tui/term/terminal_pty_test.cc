@@ -14,15 +14,17 @@
 #include <csignal>
 #include <string>
 
+#include "common/error.h"
 #include "tui/term/input_reader.h"
 #include "tui/term/sequences.h"
+#include "tui/term/terminal.h"
 
 namespace kov::tui::term {
 namespace {
 
-// Under AddressSanitizer its own SIGSEGV handler (the one ours passes the fault on to) reports
-// the fault, in colour, and exits instead of dying by the signal.
-#if defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer its own SIGSEGV handler (the one ours passes the fault on to) reports the
+// fault, in colour, and exits instead of dying by the signal.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -134,6 +136,76 @@ TEST(TerminalPty, FaultsRestoreTheTerminalBeforeTheReport) {
     }
     EXPECT_TRUE(cooked(run.after)) << c.mode;
   }
+}
+
+// What the master side has received so far.
+std::string drain(int master) {
+  std::string out;
+  char buf[4096];
+  pollfd pfd{master, POLLIN, 0};
+  while (poll(&pfd, 1, 50) > 0) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+TEST(Terminal, DrawsOnlyChangesRedrawsAllOnResizeAndPlacesTheCursor) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 6;
+  ws.ws_row = 2;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  {
+    Terminal terminal(slave, slave);
+    EXPECT_EQ(drain(master), std::string(kEnterAlternateScreen));
+    termios raw{};
+    tcgetattr(slave, &raw);
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
+
+    auto text = [](const char* s) {
+      return [s](Frame& f) { f.buffer().set_string(0, 0, s, Style{}); };
+    };
+    terminal.draw(text("ab"));
+    EXPECT_EQ(drain(master), "\x1b[1;1Hab\x1b[?25l");
+    terminal.draw(text("ab"));
+    EXPECT_EQ(drain(master), "");
+    terminal.draw([](Frame& f) {
+      f.buffer().set_string(0, 0, "ac", Style{});
+      f.set_cursor(Position{3, 1});
+    });
+    EXPECT_EQ(drain(master), "\x1b[1;2Hc\x1b[2;4H\x1b[?25h");
+
+    ws.ws_col = 4;
+    ioctl(slave, TIOCSWINSZ, &ws);
+    terminal.draw(text("ac"));
+    EXPECT_EQ(drain(master), "\x1b[2J\x1b[1;1Hac\x1b[?25l");
+    EXPECT_EQ(terminal.size(), (Rect{0, 0, 4, 2}));
+  }
+  // Given back when dropped: attributes, alternate screen, cursor.
+  EXPECT_EQ(drain(master), std::string(kLeaveAlternateScreen) + std::string(kShowCursor));
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  close(master);
+  close(slave);
+}
+
+TEST(Terminal, FailedInitialisationLeavesNothingSwitchedOn) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);  // not a terminal
+  try {
+    Terminal terminal(fds[0], fds[1]);
+    ADD_FAILURE() << "a pipe was taken for a terminal";
+  } catch (const common::Error& e) {
+    ASSERT_EQ(e.messages().size(), 2u);
+    EXPECT_EQ(e.messages()[0], "failed to initialize terminal");
+  }
+  close(fds[1]);
+  char b;
+  EXPECT_EQ(read(fds[0], &b, 1), 0);  // nothing was written
+  close(fds[0]);
 }
 
 TEST(InputReader, ReadsKeysPasteAndResizeFromATerminal) {
