@@ -1,6 +1,7 @@
 #include "tui/term/input_reader.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -118,6 +119,30 @@ std::optional<Event> InputReader::read() {
   Event e = std::move(queue_.front());
   queue_.pop_front();
   return e;
+}
+
+void run_terminal_input(InputReader& reader, const std::function<bool(Event&&)>& deliver,
+                        const std::function<void(std::string)>& fail) {
+  for (;;) {
+    try {
+      if (!reader.poll(std::chrono::milliseconds(100))) continue;
+    } catch (const std::exception& e) {
+      fail(fmt::format("terminal event {} failed: {}", "poll", e.what()));
+      return;
+    }
+    std::optional<Event> event;
+    try {
+      event = reader.read();
+    } catch (const std::exception& e) {
+      fail(fmt::format("terminal event {} failed: {}", "read", e.what()));
+      return;
+    }
+    if (!event) continue;
+    if (std::holds_alternative<FocusGained>(*event) || std::holds_alternative<FocusLost>(*event)) {
+      continue;
+    }
+    if (!deliver(std::move(*event))) return;
+  }
 }
 
 }  // namespace kov::tui::term

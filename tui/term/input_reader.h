@@ -5,11 +5,14 @@
 // A size change (SIGWINCH) arrives as a ResizeEvent with the new size. The reader installs a
 // SIGWINCH handler that only writes a byte to a close-on-exec pipe, and puts the previous
 // disposition back when it is destroyed. An escape sequence left unfinished by a read is given
-// 20 ms to complete before it is decoded as typed (so a lone ESC is the Esc key).
+// 20 ms to complete before it is decoded as typed (so a lone ESC is the Esc key). One reader
+// exists at a time (the SIGWINCH handler is process-wide).
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "tui/term/event.h"
 #include "tui/term/input_decoder.h"
@@ -44,5 +47,13 @@ class InputReader {
   InputDecoder decoder_;
   std::deque<Event> queue_;
 };
+
+// The loop of the terminal-input thread: waits up to 100 ms at a time for input; reads one event
+// when one is ready; passes key (every kind), mouse, paste and resize events to `deliver` and
+// drops focus changes. Ends when `deliver` returns false (nobody listens any more), or after
+// calling `fail` once with "terminal event poll failed: {}" or "terminal event read failed: {}"
+// and the error's text; no event follows a failure.
+void run_terminal_input(InputReader& reader, const std::function<bool(Event&&)>& deliver,
+                        const std::function<void(std::string)>& fail);
 
 }  // namespace kov::tui::term

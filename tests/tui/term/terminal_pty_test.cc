@@ -253,3 +253,54 @@ TEST(InputReader, ReadsKeysPasteAndResizeFromATerminal) {
 
 }  // namespace
 }  // namespace kov::tui::term
+
+namespace kov::tui::term {
+namespace {
+
+TEST(RunTerminalInput, DeliversEventsDropsFocusAndEndsOnAFailureOrWhenNobodyListens) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  std::string bytes = "\x1b[Ia\x1b[Ob";
+  ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  std::vector<Event> got;
+  std::vector<std::string> failures;
+  {
+    InputReader reader(slave);
+    // The listener goes away after the second event: the loop ends there.
+    run_terminal_input(
+        reader,
+        [&](Event&& e) {
+          got.push_back(std::move(e));
+          return got.size() < 2;
+        },
+        [&](std::string text) { failures.push_back(std::move(text)); });
+  }
+  EXPECT_EQ(got, (std::vector<Event>{KeyEvent{KeyCode::character('a')},
+                                     KeyEvent{KeyCode::character('b')}}));
+  EXPECT_TRUE(failures.empty());
+
+  // The terminal hangs up: one failure, then the loop ends.
+  got.clear();
+  {
+    InputReader reader(slave);
+    close(master);
+    run_terminal_input(
+        reader,
+        [&](Event&& e) {
+          got.push_back(std::move(e));
+          return true;
+        },
+        [&](std::string text) { failures.push_back(std::move(text)); });
+  }
+  EXPECT_TRUE(got.empty());
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("terminal event read failed: ", 0), 0u) << failures[0];
+  close(slave);
+}
+
+}  // namespace
+}  // namespace kov::tui::term
