@@ -106,7 +106,7 @@ class Sender {
   ~Sender() { release(); }
 
   // Queues `value` without waiting; none on success, else the value with the reason.
-  std::optional<Unsent<T>> try_send(T value) {
+  std::optional<Unsent<T>> try_send(T value) const {
     std::vector<std::weak_ptr<asio::steady_timer>> waiters;
     {
       std::lock_guard lock(state_->mutex);

@@ -16,4 +16,13 @@ Error&& Error::context(std::string message) && {
   return std::move(*this);
 }
 
+std::string one_line(const Error& error) {
+  std::string text;
+  for (const std::string& message : error.messages()) {
+    if (!text.empty()) text += ": ";
+    text += message;
+  }
+  return text;
+}
+
 }  // namespace kov::common

@@ -25,6 +25,9 @@ class Error : public std::exception {
   std::vector<std::string> messages_;
 };
 
+// Every message of the chain, outermost first, joined by ": ".
+std::string one_line(const Error& error);
+
 // Runs `f`; any Error (or other std::exception) leaving it gets `message` as its outer context.
 template <class F>
 decltype(auto) with_context(const std::string& message, F&& f) {
