@@ -29,11 +29,10 @@ class Builder {
       line.spans.emplace_back(std::string(), style_);
     }
     line.spans.back().content.append(valid_utf8);
-    column_ += display_width(valid_utf8);
   }
 
   void tab() {
-    size_t spaces = 8 - column_ % 8;
+    size_t spaces = 8 - text_.lines.back().width() % 8;
     text(std::string_view("        ", spaces));
   }
 
@@ -43,7 +42,6 @@ class Builder {
       return;
     }
     text_.lines.emplace_back();
-    column_ = 0;
   }
 
   void sgr(std::string_view params);
@@ -64,65 +62,74 @@ class Builder {
 
   Text text_;
   Style style_;
-  size_t column_ = 0;
   size_t max_lines_;
   bool full_ = false;
 };
 
-// An SGR parameter list: groups separated by ';', each with its ':' sub-parameters (an empty
-// number is 0).
-std::vector<std::vector<unsigned>> sgr_groups(std::string_view p) {
-  std::vector<std::vector<unsigned>> out;
+// An SGR parameter group: a number with its ':' sub-parameters (an empty number is 0).
+struct SgrGroup {
+  unsigned n[6] = {};
+  size_t size = 0;
+  unsigned operator[](size_t i) const { return n[i]; }
+};
+
+// The groups of an SGR parameter list (separated by ';'); at most 32 are read.
+size_t sgr_groups(std::string_view p, SgrGroup (&out)[32]) {
+  size_t count = 0;
   size_t start = 0;
-  while (start <= p.size()) {
+  while (start <= p.size() && count < 32) {
     size_t end = p.find(';', start);
     if (end == std::string_view::npos) end = p.size();
-    std::vector<unsigned>& group = out.emplace_back();
+    SgrGroup& group = out[count++];
+    group = SgrGroup{};
     size_t s = start;
-    while (s <= end) {
+    while (s <= end && group.size < 6) {
       size_t e = p.find(':', s);
       if (e == std::string_view::npos || e > end) e = end;
       unsigned v = 0;
       std::from_chars(p.data() + s, p.data() + e, v);
-      group.push_back(v);
+      group.n[group.size++] = v;
       s = e + 1;
     }
     start = end + 1;
   }
-  return out;
+  return count;
 }
 
 // The colour of "38"/"48" either from its own sub-parameters ("38:5:n", "38:2:r:g:b",
 // "38:2:space:r:g:b") or from the groups after it ("38;5;n", "38;2;r;g;b"), advancing `i` past
 // what it used. Nothing for a malformed one, which also ends the list.
-std::optional<Color> extended_color(const std::vector<std::vector<unsigned>>& g, size_t& i) {
-  const std::vector<unsigned>& own = g[i];
-  if (own.size() > 1) {
-    if (own[1] == 5 && own.size() >= 3) return Color::indexed(uint8_t(own[2]));
-    if (own[1] == 2 && own.size() >= 6)
+std::optional<Color> extended_color(const SgrGroup* g, size_t count, size_t& i) {
+  const SgrGroup& own = g[i];
+  if (own.size > 1) {
+    if (own[1] == 5 && own.size >= 3) return Color::indexed(uint8_t(own[2]));
+    if (own[1] == 2 && own.size >= 6) {
       return Color::rgb(uint8_t(own[3]), uint8_t(own[4]), uint8_t(own[5]));
-    if (own[1] == 2 && own.size() == 5)
+    }
+    if (own[1] == 2 && own.size == 5) {
       return Color::rgb(uint8_t(own[2]), uint8_t(own[3]), uint8_t(own[4]));
+    }
     return std::nullopt;
   }
   auto at = [&](size_t k) { return g[k][0]; };
-  if (i + 2 < g.size() && at(i + 1) == 5) {
+  if (i + 2 < count && at(i + 1) == 5) {
     Color c = Color::indexed(uint8_t(at(i + 2)));
     i += 2;
     return c;
   }
-  if (i + 4 < g.size() && at(i + 1) == 2) {
+  if (i + 4 < count && at(i + 1) == 2) {
     Color c = Color::rgb(uint8_t(at(i + 2)), uint8_t(at(i + 3)), uint8_t(at(i + 4)));
     i += 4;
     return c;
   }
-  i = g.size();
+  i = count;
   return std::nullopt;
 }
 
 void Builder::sgr(std::string_view params) {
-  std::vector<std::vector<unsigned>> g = sgr_groups(params);
-  for (size_t i = 0; i < g.size(); ++i) {
+  SgrGroup g[32];
+  const size_t count = sgr_groups(params, g);
+  for (size_t i = 0; i < count; ++i) {
     unsigned c = g[i][0];
     switch (c) {
       case 0:
@@ -184,7 +191,7 @@ void Builder::sgr(std::string_view params) {
         break;
       case 38:
       case 48:
-        if (auto color = extended_color(g, i)) (c == 38 ? style_.fg : style_.bg) = color;
+        if (auto color = extended_color(g, count, i)) (c == 38 ? style_.fg : style_.bg) = color;
         break;
       default:
         if (c >= 30 && c <= 37)
