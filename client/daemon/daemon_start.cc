@@ -6,6 +6,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "client/link/unix_stream.h"
 #include "common/error.h"
 #include "common/logging.h"
+#include "common/os_error.h"
 
 namespace kov::client {
 namespace {
@@ -44,11 +46,18 @@ asio::awaitable<std::optional<Connection>> probe(const std::string& socket_path)
 }
 
 // The `kov-shell` directory that holds the socket, created for the daemon with mode 0700 when
-// it does not exist yet. The daemon reports whatever still stands in its way.
+// it does not exist yet. A directory that exists is used as it stands, and a missing parent is
+// left to the daemon, which makes the whole path; any other failure ends the start: "create
+// socket directory {}" over the OS error. The mode only keeps other users out of a directory we
+// made; what makes a daemon trusted is the peer-credential check before the Handshake
+// (check_daemon_peer), on every connection, whoever made the directory.
 void prepare_socket_directory(const std::string& socket_path) {
   const std::filesystem::path directory = std::filesystem::path(socket_path).parent_path();
   if (directory.filename() != "kov-shell") return;
-  ::mkdir(directory.c_str(), 0700);
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST && errno != ENOENT) {
+    throw common::os_error_with_context(
+        fmt::format("create socket directory {}", display_path(directory)), errno);
+  }
 }
 
 void write_stderr(const std::string& text) {

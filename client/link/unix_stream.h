@@ -32,7 +32,8 @@ class UnixStream final : public DaemonStream {
 asio::awaitable<std::unique_ptr<UnixStream>> open_unix_stream(const std::string& path);
 
 // Refuses a daemon that runs as neither our user nor root: the first thing we send it is our
-// whole environment.
+// whole environment. This check, not the mode of the socket's directory, is what makes a local
+// daemon trusted.
 void check_daemon_peer(UnixStream& stream, const std::string& path);
 
 // The socket address for `path`; throws the invalid-input error for names over 107 bytes or

@@ -145,6 +145,26 @@ class RunTest(SandboxTest):
         # The kov-shell directory that the client made for the daemon is private.
         self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(self.socket)).st_mode), 0o700)
 
+    def test_socket_directory_that_cannot_be_made_ends_the_start(self):
+        # An existing directory and a missing parent (the daemon makes the path) are fine; any
+        # other failure is the start failure, and no daemon is run.
+        self.box.write_file("file", "")
+        os.symlink("loop", self.box.path("loop"))
+        cases = [("file", "Not a directory (os error 20)"),
+                 ("loop", "Too many levels of symbolic links (os error 40)")]
+        path = self.script("echo never\n")
+        for parent, error in cases:
+            with self.subTest(parent=parent):
+                daemon = StandIn(self.box, {})
+                socket_path = self.box.path(parent, "kov-shell", "kovd.sock")
+                result = self.run_client(["run", path],
+                                         env=dict(daemon.daemon_env(), KOV_SOCKET=socket_path))
+                self.assertRun(result, stdout="", code=1, stderr=(
+                    f"kov: failed to auto-start kovd for {socket_path}:\n"
+                    f"create socket directory {os.path.dirname(socket_path)}: {error}\n"
+                    f"Error: kovd is not available at {socket_path}\n"))
+                self.assertEqual(daemon.requests(), [])
+
     def test_start_failure_is_logged_as_a_warning(self):
         result = self.box.run([CLIENT, "run", self.script("true\n")],
                               env={"KOV_DAEMON_BIN": "/nonexistent/kovd", "NO_COLOR": "1"})
