@@ -318,7 +318,9 @@ size_t InputDecoder::decode_one(size_t pos, std::vector<Event>& events) {
     return invalid;
   }
   size_t n = 0;
-  events.emplace_back(key(KeyCode::character(common::decode_code_point(rest, 0, &n))));
+  char32_t c = common::decode_code_point(rest, 0, &n);
+  if (c >= 0x80 && c <= 0x9f) return len;  // a C1 control is no key
+  events.emplace_back(key(KeyCode::character(c)));
   return len;
 }
 

@@ -2,10 +2,10 @@
 // Turns the bytes a terminal sends into events. Bytes may arrive split anywhere: what is not
 // complete yet is kept for the next `feed`.
 //
-// Keys: printable text as characters (invalid UTF-8 as U+FFFD); Enter (CR), Tab, Backspace (DEL
-// and BS); the C0 bytes as Ctrl with their letter ("\x01" is Ctrl+a, NUL is Ctrl+space,
-// 0x1C..0x1F are Ctrl+\ Ctrl+] Ctrl+^ Ctrl+_); ESC followed by a key as that key with Alt;
-// CSI and SS3 cursor, editing and function keys with their modifier parameter ("ESC[1;5A" is
+// Keys: printable text as characters (invalid UTF-8 as U+FFFD, C1 controls dropped); Enter (CR),
+// Tab, Backspace (DEL and BS); the C0 bytes as Ctrl with their letter ("\x01" is Ctrl+a, NUL is
+// Ctrl+space, 0x1C..0x1F are Ctrl+\ Ctrl+] Ctrl+^ Ctrl+_); ESC followed by a key as that key with
+// Alt; CSI and SS3 cursor, editing and function keys with their modifier parameter ("ESC[1;5A" is
 // Ctrl+Up); kitty "CSI code;mods[:kind] u" and xterm "CSI 27;mods;code ~" with press, repeat and
 // release and the caps/num lock state. Mouse: SGR ("CSI < b;x;y M/m"), urxvt ("CSI b;x;y M") and
 // X10 ("CSI M" and three bytes), with wheel, drag and motion; coordinates 0-based. A bracketed

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "common/utf8.h"
+#include "common/white_space.h"
+#include "tui/term/buffer.h"
+#include "tui/term/unicode.h"
+#include "tui/term/widgets.h"
 
 namespace kov::tui::term {
 namespace {
@@ -89,6 +96,27 @@ TEST(AnsiText, StopsAfterTheLinesAsked) {
   for (int i = 0; i < 1000; ++i) many += "line\n";
   EXPECT_EQ(ansi_to_text(many, 3).lines.size(), 3u);
   EXPECT_EQ(ansi_to_text(many).lines.size(), 1000u);
+}
+
+TEST(AnsiText, RandomBytesNeverPutAControlCharacterInACell) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    int n = static_cast<int>(rng() % 200);
+    for (int i = 0; i < n; ++i) {
+      static constexpr char kAlphabet[] =
+          "\x1b[]P_\\;m31\x07\t\n\r\x00\x7f\xC2\x9B\x85\xE4\xB8\xAD\xF0\x9F\x98\x80" "ab ";
+      bytes += rng() % 4 ? kAlphabet[rng() % (sizeof kAlphabet - 1)] : char(rng());
+    }
+    Buffer b(Rect{0, 0, 17, 12});
+    render(Paragraph{ansi_to_text(bytes), Style{}, round % 2 == 0}, b.area(), b);
+    for (const Cell& c : b.cells()) {
+      ASSERT_TRUE(common::is_valid_utf8(c.symbol())) << testing::PrintToString(bytes);
+      common::for_each_code_point(c.symbol(), [&](char32_t cp, size_t, size_t) {
+        EXPECT_FALSE(is_control(cp)) << testing::PrintToString(bytes);
+      });
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ TEST(InputDecoder, KeyBytes) {
        "a\x1b[99x"
        "b",
        {ch('a'), ch('b')}},
+      {"\xC2\x85"
+       "a\xC2\x9B",
+       {ch('a')}},
       // invalid UTF-8
       {"\xFF"
        "a\xC3",
@@ -196,6 +200,30 @@ TEST(InputDecoder, OverlongOrBrokenSequencesDoNotStallInput) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), Event{ch('z')});
   EXPECT_EQ(decode("\x1b[12\x03q"), (std::vector<Event>{ch('c', M::Ctrl), ch('q')}));
+}
+
+TEST(InputDecoder, RandomBytesGiveNoControlCharacterKeys) {
+  std::mt19937 rng(12);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    int n = static_cast<int>(rng() % 64);
+    for (int i = 0; i < n; ++i) {
+      // Mostly the bytes that make sequences, so many of them are nearly valid.
+      static constexpr char kAlphabet[] =
+          "\x1b[O<;:0123456789~uMmAZ\xC2\x85\xE4\xB8\xAD\x00\x7f\x9b";
+      bytes += rng() % 4 ? kAlphabet[rng() % (sizeof kAlphabet - 1)] : char(rng());
+    }
+    InputDecoder d;
+    std::vector<Event> events;
+    for (size_t i = 0; i < bytes.size(); i += 5) d.feed(bytes.substr(i, 5), events);
+    d.flush(events);
+    for (const Event& e : events) {
+      if (const auto* k = std::get_if<KeyEvent>(&e); k && k->code.key == Key::Char) {
+        EXPECT_FALSE(k->code.ch < 0x20 || (k->code.ch >= 0x7f && k->code.ch <= 0x9f))
+            << testing::PrintToString(bytes);
+      }
+    }
+  }
 }
 
 }  // namespace
