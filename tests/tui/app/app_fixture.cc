@@ -1,0 +1,116 @@
+#include "app_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kov::tui::testing {
+
+struct TestConnection::State {
+  std::shared_ptr<client::FakeQueue> queue = std::make_shared<client::FakeQueue>();
+};
+
+TestConnection::TestConnection() : state_(std::make_shared<State>()) {}
+
+client::ConnectionHandle TestConnection::handle() const {
+  return client::ConnectionHandle{state_->queue};
+}
+
+std::vector<SentRequest> TestConnection::take() {
+  std::vector<SentRequest> out;
+  for (auto& [id, payload] : state_->queue->items) out.push_back({id, std::move(payload)});
+  state_->queue->items.clear();
+  return out;
+}
+
+void TestConnection::fill() {
+  state_->queue->capacity = state_->queue->items.size();
+}
+
+void TestConnection::close_writer() {
+  state_->queue->closed = true;
+}
+
+AppFixture::AppFixture() : app(make_app()) {}
+
+void AppFixture::connect() {
+  app.connection = wire.handle();
+  handle(app_event::Connected{});
+  for (SentRequest& request : wire.take()) {
+    if (auto* eval = std::get_if<protocol::request::Eval>(&request.payload)) {
+      if (eval->input == ":jobs") {
+        respond(request.id, std::vector<protocol::JobInfo>{});
+      } else {
+        respond(request.id, std::vector<protocol::CronInfo>{});
+      }
+    } else {
+      respond(request.id, protocol::ok::Ack{});
+    }
+  }
+}
+
+void AppFixture::handle(AppEvent event) {
+  handle_app_event(app, std::move(event));
+}
+
+void AppFixture::respond(std::uint32_t id, protocol::OkPayload payload) {
+  handle(app_event::DaemonResponse{id, protocol::ResponsePayload(std::move(payload))});
+}
+
+void AppFixture::respond_error(std::uint32_t id, std::string code, std::string message) {
+  handle(app_event::DaemonResponse{
+      id, protocol::ResponsePayload(protocol::ResponseError{std::move(code), std::move(message)})});
+}
+
+void AppFixture::event(protocol::EventPayload payload) {
+  handle(app_event::DaemonEvent{std::move(payload)});
+}
+
+std::uint32_t AppFixture::submit(std::string text) {
+  handle(app_event::Submit{std::move(text)});
+  std::vector<SentRequest> requests = wire.take();
+  EXPECT_EQ(requests.size(), 1u);
+  return requests.empty() ? 0 : requests.back().id;
+}
+
+namespace {
+std::string join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += ",";
+    out += part;
+  }
+  return out;
+}
+}  // namespace
+
+std::string describe(const protocol::RequestPayload& payload) {
+  if (const auto* eval = std::get_if<protocol::request::Eval>(&payload)) {
+    return std::string("Eval(") + (eval->mode == protocol::EvalMode::Cron ? "cron " : "") +
+           eval->input + ")";
+  }
+  if (const auto* subscribe = std::get_if<protocol::request::Subscribe>(&payload)) {
+    return "Subscribe(" + join(subscribe->channels) + ")";
+  }
+  if (const auto* unsubscribe = std::get_if<protocol::request::Unsubscribe>(&payload)) {
+    return "Unsubscribe(" + join(unsubscribe->channels) + ")";
+  }
+  if (const auto* resize = std::get_if<protocol::request::FgResize>(&payload)) {
+    return "FgResize(" + std::to_string(resize->cols) + "x" + std::to_string(resize->rows) + ")";
+  }
+  return "other";
+}
+
+std::vector<std::string> describe(const std::vector<SentRequest>& requests) {
+  std::vector<std::string> out;
+  for (const SentRequest& request : requests) out.push_back(describe(request.payload));
+  return out;
+}
+
+protocol::JobInfo job_info(std::string id, protocol::JobStatus status, std::string pipeline) {
+  protocol::JobInfo info;
+  info.id = std::move(id);
+  info.status = std::move(status);
+  info.pipeline = std::move(pipeline);
+  return info;
+}
+
+}  // namespace kov::tui::testing

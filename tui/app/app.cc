@@ -1,0 +1,218 @@
+#include "tui/app/app.h"
+
+#include "tui/app/clipboard.h"
+#include "tui/app/daemon_replies.h"
+#include "tui/app/display_tabs.h"
+#include "tui/app/job_lists.h"
+#include "tui/app/key_routing.h"
+#include "tui/app/local_commands.h"
+#include "tui/app/mouse_routing.h"
+#include "tui/app/tracked_request.h"
+
+namespace kov::tui {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+void push_mode(App& app) {
+  app.input_line.mode = app.mode;
+  apply_main_view_update(app.main_view, main_view_update::SetMode{app.mode});
+  apply_sidebar_update(app.sidebar, sidebar_update::SetMode{app.mode});
+  apply_status_bar_update(app.status_bar, status_bar_update::SetMode{app.mode});
+  refresh_sidebar(app);
+}
+
+void set_connected(App& app, bool connected) {
+  app.connected = connected;
+  apply_status_bar_update(app.status_bar, status_bar_update::SetConnected{connected});
+}
+
+// Connected and Reconnected: the new connection learns what the screen needs.
+void refresh_connection(App& app) {
+  set_connected(app, true);
+  push_mode(app);
+  subscribe_core_channels(app);
+  refresh_job_and_cron_lists(app);
+  sync_output_subscriptions(app);
+  update_idle(app);
+}
+
+void go_offline(App& app) {
+  set_connected(app, false);
+  app.connection.reset();
+  app.subscribed_outputs.clear();
+  app.early_script_finishes.clear();
+}
+
+void handle_disconnected(App& app) {
+  auto pending = std::move(app.pending_requests);
+  app.pending_requests.clear();
+  for (auto& [id, request] : pending) {
+    if (is_command(request)) {
+      complete_command_record(app, request, "Error [transport]: kovd disconnected",
+                              RecordStatus::Error, std::nullopt);
+    }
+  }
+  update_idle(app);
+  app.foreground.reset();
+  app.pending_role_requests.clear();
+  go_offline(app);
+  app.kill_picker = KillPicker{};
+}
+
+void handle_reconnect_failed(App& app, const std::string& error) {
+  go_offline(app);
+  if (!app.targets_dialog) return;
+  if (app.pending_target) {
+    app.targets_dialog->note =
+        "reconnect to `" + *app.pending_target + "` failed: " + error + "; retrying";
+  } else {
+    app.targets_dialog->note = "reconnect failed: " + error + "; retrying";
+  }
+}
+
+void handle_reconnected(App& app, client::ConnectionHandle connection) {
+  app.connection = std::move(connection);
+  refresh_connection(app);
+  std::optional<std::string> target = std::move(app.pending_target);
+  app.pending_target.reset();
+  if (!target) return;
+  app.current_target = *target;
+  if (app.targets_dialog) app.targets_dialog->note = "connected to `" + *target + "`";
+}
+
+void handle_clear(App& app) {
+  if (!app.pending_requests.empty()) return;
+  app.main_view.records.clear();
+  app.main_view.scroll = 0;
+  clear_display_tabs(app);
+  app.record_links = RecordLinks{};
+  app.cron_trigger_records.clear();
+  app.early_script_finishes.clear();
+  apply_status_bar_update(app.status_bar, status_bar_update::SetIdle{true});
+}
+
+void handle_response(App& app, std::uint32_t id, protocol::ResponsePayload payload) {
+  auto role = app.pending_role_requests.find(id);
+  if (role != app.pending_role_requests.end()) {
+    PendingRoleRequest request = std::move(role->second);
+    app.pending_role_requests.erase(role);
+    if (const auto* error = std::get_if<protocol::ResponseError>(&payload)) {
+      role_request_failed(app, request, error->code, error->message);
+    } else {
+      const auto* changed =
+          std::get_if<protocol::ok::FgRoleChanged>(&std::get<protocol::OkPayload>(payload));
+      if (!changed || changed->id != request.job_id ||
+          changed->attachment_id != request.attachment_id) {
+        role_request_failed(app, request, "PROTOCOL",
+                            "daemon returned an unexpected role response");
+      }
+    }
+  }
+  std::optional<PendingRequest> pending;
+  auto entry = app.pending_requests.find(id);
+  if (entry != app.pending_requests.end()) {
+    pending = std::move(entry->second);
+    app.pending_requests.erase(entry);
+  }
+  update_idle(app);
+  handle_daemon_response(app, std::move(pending), std::move(payload));
+}
+
+}  // namespace
+
+App make_app() {
+  App app;
+  push_mode(app);
+  apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
+  apply_status_bar_update(app.status_bar, status_bar_update::SetMouseCapture{app.mouse_capture});
+  update_idle(app);
+  return app;
+}
+
+bool sidebar_visible(const App& app) {
+  return app.sidebar_mode == SidebarMode::Shown ||
+         (app.sidebar_mode == SidebarMode::Auto && app.terminal_width >= 100);
+}
+
+void update_idle(App& app) {
+  apply_status_bar_update(app.status_bar, status_bar_update::SetIdle{app.pending_requests.empty()});
+}
+
+void handle_app_event(App& app, AppEvent event) {
+  std::visit(
+      Overloaded{
+          [&](app_event::Key& key) { route_key(app, key.key); },
+          [&](app_event::Mouse& mouse) {
+            if (!app.foreground) route_mouse(app, mouse.mouse);
+          },
+          [&](app_event::Paste& paste) {
+            if (app.foreground) {
+              paste_to_foreground(app, paste.text);
+            } else if (!kill_picker_open(app.kill_picker)) {
+              app.focus = Focus::Input;
+              apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
+              paste_into_input(app.input_line, paste.text);
+            }
+          },
+          [&](app_event::Resize& resize) {
+            app.terminal_width = resize.columns;
+            app.terminal_height = resize.rows;
+            if (app.foreground) resize_foreground(app, resize.columns, resize.rows);
+          },
+          [&](app_event::Submit& submit) { handle_submit(app, std::move(submit.text)); },
+          [&](app_event::ToggleMode&) {
+            if (app.foreground) return;
+            app.mode = app.mode == protocol::EvalMode::Job ? protocol::EvalMode::Cron
+                                                           : protocol::EvalMode::Job;
+            push_mode(app);
+          },
+          [&](app_event::ToggleSidebar&) {
+            app.sidebar_mode = sidebar_visible(app) ? SidebarMode::Hidden : SidebarMode::Shown;
+          },
+          [&](app_event::ToggleMouseCapture&) {
+            app.mouse_capture = !app.mouse_capture;
+            apply_status_bar_update(app.status_bar,
+                                    status_bar_update::SetMouseCapture{app.mouse_capture});
+          },
+          [&](app_event::Copy&) { copy_to_clipboard(app); },
+          [&](app_event::Clear&) { handle_clear(app); },
+          [&](app_event::ToggleTargets&) {
+            if (app.targets_dialog || app.targets_error) {
+              app.targets_dialog.reset();
+              app.targets_error.reset();
+              return;
+            }
+            app.kill_picker = KillPicker{};
+            load_targets_dialog(app, std::nullopt);
+            app.focus = Focus::Main;
+            apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
+          },
+          [&](app_event::OpenKillPicker&) { open_kill_picker(app); },
+          [&](app_event::KillSelected&) { kill_selected(app); },
+          [&](app_event::Connected&) { refresh_connection(app); },
+          [&](app_event::Disconnected&) { handle_disconnected(app); },
+          [&](app_event::ReconnectFailed& failed) { handle_reconnect_failed(app, failed.error); },
+          [&](app_event::Reconnected& reconnected) {
+            handle_reconnected(app, std::move(reconnected.connection));
+          },
+          [&](app_event::DaemonResponse& response) {
+            handle_response(app, response.id, std::move(response.payload));
+          },
+          [&](app_event::DaemonEvent& daemon_event) {
+            handle_daemon_event(app, std::move(daemon_event.payload));
+          },
+          [&](app_event::InputError&) { app.should_quit = true; },
+          [](app_event::Tick&) {},
+          [&](app_event::Quit&) { app.should_quit = true; },
+      },
+      event);
+}
+
+}  // namespace kov::tui

@@ -1,0 +1,50 @@
+#pragma once
+// The one attached interactive foreground job, and what replies and events do to it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "protocol/foreground_attachment_info.h"
+#include "protocol/request_payload.h"
+#include "tui/app/pending_role_request.h"
+
+namespace kov::tui {
+
+struct App;
+
+struct ForegroundAttachment {
+  std::optional<size_t> record;  // the card of the command that attached
+  std::string job_id;
+  std::optional<std::string> status_text;
+  std::uint64_t attachment_id = 0;
+  protocol::ForegroundRole role = protocol::ForegroundRole::Controller;
+  bool control_available = false;
+  bool snapshot_truncated = false;
+};
+
+// The FgAttached reply, after its card was completed (`record`).
+void attach_foreground(App& app, const protocol::ForegroundAttachmentInfo& info,
+                       std::optional<size_t> record);
+// FgResize when this client controls the job.
+void send_foreground_resize(App& app, std::uint16_t columns, std::uint16_t rows);
+// A terminal resize while attached: the screen follows, a controller tells the daemon.
+void resize_foreground(App& app, std::uint16_t columns, std::uint16_t rows);
+void apply_role_changed(App& app, std::string_view job_id, std::uint64_t attachment_id,
+                        protocol::ForegroundRole role, bool control_available);
+void role_request_failed(App& app, const PendingRoleRequest& request, std::string_view code,
+                         std::string_view message);
+void apply_foreground_output(App& app, std::string_view job_id, std::uint64_t attachment_id,
+                             std::span<const std::uint8_t> data);
+void apply_control_changed(App& app, std::string_view job_id, std::uint64_t attachment_id,
+                           bool control_available);
+void apply_foreground_exited(App& app, std::string_view job_id, std::uint64_t attachment_id,
+                             std::string_view reason);
+// A paste while attached.
+void paste_to_foreground(App& app, std::string_view text);
+// Untracked: dropped offline; a refusal logs "failed to send {label}: {refusal}".
+void send_foreground_request(App& app, protocol::RequestPayload request, std::string_view label);
+
+}  // namespace kov::tui

@@ -1,0 +1,40 @@
+#pragma once
+// Keeping App::jobs and App::crons in step with replies and events, and rebuilding the sidebar
+// rows and counts from them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/cron_info.h"
+#include "protocol/job_info.h"
+#include "tui/app/app.h"
+
+namespace kov::tui {
+
+// Updates the first row with `id` (an empty label, no start scope or no warnings keep the old
+// ones; a status other than Pending clears the pending reason) or appends one. Callers refresh
+// the sidebar afterwards.
+void upsert_job(App& app, std::string_view id, std::string label, protocol::JobStatus status,
+                std::optional<std::string> start_scope, protocol::OpenHint open_hint,
+                std::vector<std::string> warnings);
+// Updates (a non-empty label replaces the old one; status Scheduled) or appends the cron, then
+// rebuilds the cron-trigger cards of that cron.
+void upsert_cron(App& app, std::string_view id, std::string label);
+
+// The lists as the daemon sends them, in its order; what earlier replies taught is dropped.
+void apply_job_list(App& app, const std::vector<protocol::JobInfo>& jobs);
+void apply_cron_list(App& app, const std::vector<protocol::CronInfo>& crons);
+
+JobRow* find_job_row(App& app, std::string_view id);
+const CronRow* find_cron_row(const App& app, std::string_view id);
+
+// Every row with that id goes; the others keep their order.
+void remove_job_row(App& app, std::string_view id);
+void remove_cron_row(App& app, std::string_view id);
+
+// The sidebar rows of the current mode's list, newest first, and the three counts (also on the
+// status bar).
+void refresh_sidebar(App& app);
+
+}  // namespace kov::tui

@@ -1,0 +1,21 @@
+#pragma once
+// A submitted line: ":quit", ":exit", ":restart" and ":clear" are handled here; every other line
+// (other ":" commands included) goes to the daemon as one Eval in the prompt's mode and is
+// tracked until its reply.
+//
+// The typed input is not touched here: the prompt takes its text out when it submits, while a
+// submit from the kill picker or the sidebar leaves whatever is being typed alone.
+
+#include <string>
+
+#include "tui/app/app.h"
+
+namespace kov::tui {
+
+void handle_submit(App& app, std::string text);
+
+// ":restart": a Pending record, then the restart hook; no request is sent and nothing tracks
+// the record.
+void restart_daemon(App& app);
+
+}  // namespace kov::tui
