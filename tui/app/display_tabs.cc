@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/live/job_label.h"
 #include "common/logging.h"
 #include "common/white_space.h"
 #include "tui/app/tracked_request.h"
@@ -180,9 +181,9 @@ std::optional<client::SubscriptionChannel> parse_output_target(std::string_view 
     if (number > 0xFFFFFFFFull) valid = false;
   }
   if (!valid) {
-    client::InvalidIdError error("job", std::string(target));
+    client::InvalidIdError error{"job", std::string(target)};
     common::log_event(common::LogLevel::Warn, "app",
-                      "invalid output subscription target: " + std::string(error.what()),
+                      "invalid output subscription target: " + error.message(),
                       {{"job_id", std::string(target)}});
     return std::nullopt;
   }
@@ -194,9 +195,10 @@ void apply_subscribed_outputs(App& app, const std::set<OutputTarget>& targets) {
 }
 
 void subscribe_core_channels(App& app) {
-  std::vector<std::string> channels = client::subscription_channel_name(
-      {client::SubscriptionChannel::jobs(), client::SubscriptionChannel::crons(),
-       client::SubscriptionChannel::system()});
+  std::vector<std::string> channels =
+      client::subscription_channel_name({{client::SubscriptionChannel::Jobs},
+                                         {client::SubscriptionChannel::Crons},
+                                         {client::SubscriptionChannel::System}});
   send_tracked_request(app, protocol::request::Subscribe{std::move(channels)}, "core subscriptions",
                        background_request(pending_kind::Silent{"core subscriptions"}));
 }

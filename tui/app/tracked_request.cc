@@ -6,9 +6,9 @@
 namespace kov::tui {
 
 std::variant<std::uint32_t, std::string> queue_request(App& app, protocol::RequestPayload request) {
-  auto result = client::enqueue_request(*app.connection, std::move(request));
-  if (result.has_value()) return *result;
-  return std::string(result.error().text());
+  client::EnqueueResult result = client::enqueue_request(*app.connection, std::move(request));
+  if (auto* id = std::get_if<std::uint32_t>(&result)) return *id;
+  return client::enqueue_error_text(std::get<client::EnqueueError>(result));
 }
 
 bool send_tracked_request(App& app, protocol::RequestPayload request, std::string_view label,

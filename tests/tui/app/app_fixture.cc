@@ -4,29 +4,37 @@
 
 namespace kov::tui::testing {
 
+// The writer queue of one test connection, read back by take().
 struct TestConnection::State {
-  std::shared_ptr<client::FakeQueue> queue = std::make_shared<client::FakeQueue>();
+  common::Chan<client::QueuedRequest> chan =
+      common::bounded_chan<client::QueuedRequest>(client::kWriterQueueCapacity);
+  std::optional<common::Receiver<client::QueuedRequest>> receiver{std::move(chan.receiver)};
+  client::ConnectionHandle handle{chan.sender, std::make_shared<std::atomic<std::uint32_t>>(1),
+                                  std::make_shared<const client::CapabilitySet>()};
 };
 
 TestConnection::TestConnection() : state_(std::make_shared<State>()) {}
 
 client::ConnectionHandle TestConnection::handle() const {
-  return client::ConnectionHandle{state_->queue};
+  return state_->handle;
 }
 
 std::vector<SentRequest> TestConnection::take() {
   std::vector<SentRequest> out;
-  for (auto& [id, payload] : state_->queue->items) out.push_back({id, std::move(payload)});
-  state_->queue->items.clear();
+  if (!state_->receiver) return out;
+  while (std::optional<client::QueuedRequest> queued = state_->receiver->try_recv()) {
+    out.push_back({queued->id, std::move(queued->payload)});
+  }
   return out;
 }
 
 void TestConnection::fill() {
-  state_->queue->capacity = state_->queue->items.size();
+  while (!state_->handle.queue.try_send(client::QueuedRequest{protocol::request::Ping{}, 0})) {
+  }
 }
 
 void TestConnection::close_writer() {
-  state_->queue->closed = true;
+  state_->receiver.reset();
 }
 
 AppFixture::AppFixture() : app(make_app()) {}

@@ -129,10 +129,8 @@ TEST(Submission, Restart) {
   }
   {
     AppFixture f;
-    f.app.restart_hook = [] {
-      return std::optional<common::Error>(
-          common::Error("exit status 1").context("run kovd restart"));
-    };
+    f.app.restart_hook = client::RestartHook(
+        [] { throw common::Error("exit status 1").context("run kovd restart"); });
     f.handle(app_event::Submit{":restart"});
     EXPECT_EQ(f.last_record().body,
               "Error [restart]: failed to restart daemon: run kovd restart: exit status 1");
@@ -141,10 +139,7 @@ TEST(Submission, Restart) {
     AppFixture f;
     f.connect();
     int calls = 0;
-    f.app.restart_hook = [&calls] {
-      ++calls;
-      return std::optional<common::Error>();
-    };
+    f.app.restart_hook = client::RestartHook([&calls] { ++calls; });
     f.app.main_view.scroll = 3;
     f.handle(app_event::Submit{":restart"});
     EXPECT_EQ(calls, 1);
