@@ -31,7 +31,8 @@ TEST(Responses, RecordsOfVisibleCommands) {
       {":jobs", std::vector<protocol::JobInfo>{job_info("J1", js::Done{}, "ls")}, "J1 [done] ls",
        RecordStatus::Success, std::nullopt},
       {":restart-info", ok::RestartAccepted{"r1", "i1", "g2"},
-       protocol::debug_response_payload(protocol::OkPayload(ok::RestartAccepted{"r1", "i1", "g2"})),
+       "RestartAccepted { restart_id: \"r1\", daemon_instance_id: \"i1\", target_generation: "
+       "\"g2\" }",
        RecordStatus::Success, std::nullopt},
   };
   for (const Case& c : cases) {
