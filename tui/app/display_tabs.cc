@@ -49,7 +49,7 @@ void open_display_tab(App& app, std::string_view job_id, protocol::OutputStream 
     return existing && *existing == target;
   });
   if (it != app.display_tabs.end()) {
-    it->content = std::move(content);
+    set_tab_content(*it, std::move(content));
     it->follow = follow;
     app.active_display_tab = static_cast<size_t>(it - app.display_tabs.begin());
   } else {
@@ -63,7 +63,7 @@ void open_display_tab_for(App& app, DisplayTarget target, std::string content) {
   auto it = std::find_if(app.display_tabs.begin(), app.display_tabs.end(),
                          [&](const DisplayTab& tab) { return tab.target == target; });
   if (it != app.display_tabs.end()) {
-    it->content = std::move(content);
+    set_tab_content(*it, std::move(content));
     app.active_display_tab = static_cast<size_t>(it - app.display_tabs.begin());
     return;
   }
@@ -94,7 +94,7 @@ void append_output_chunk(std::vector<DisplayTab>& tabs, std::string_view job_id,
   for (DisplayTab& tab : tabs) {
     const auto* target = stream_target(tab);
     if (tab.follow && target && target->job_id == job_id && target->stream == stream) {
-      tab.content += bytes;
+      append_tab_content(tab, bytes);
     }
   }
 }

@@ -207,3 +207,43 @@ TEST(DisplayTabs, ClearUnsubscribesEverySubscription) {
 
 }  // namespace
 }  // namespace kov::tui::testing
+
+namespace kov::tui::testing {
+namespace {
+
+std::vector<std::string> plain_lines(const term::Text& text) {
+  std::vector<std::string> lines;
+  for (const term::Line& line : text.lines) {
+    std::string plain;
+    for (const term::Span& span : line.spans) plain += span.content;
+    lines.push_back(plain);
+  }
+  return lines;
+}
+
+TEST(DisplayTabs, ConvertedTextIsKeptUntilTheContentChanges) {
+  AppFixture f;
+  open_display_tab(f.app, "J1", OutputStream::Stdout,
+                   "\x1b[31mred\x1b[0m\n\a"
+                   "bell",
+                   false, true);
+  DisplayTab& tab = f.app.display_tabs[0];
+  const term::Text* first = &display_tab_text(tab);
+  EXPECT_EQ(plain_lines(*first), (std::vector<std::string>{"red", "bell"}));
+  EXPECT_EQ(&display_tab_text(tab), first);  // no change, no new conversion
+
+  DisplayTab copy = tab;  // copies share the conversion
+  EXPECT_EQ(&display_tab_text(copy), first);
+
+  f.event(protocol::event::OutputChunk{"J1", OutputStream::Stdout, " rings\nmore"});
+  EXPECT_EQ(plain_lines(display_tab_text(tab)),
+            (std::vector<std::string>{"red", "bell rings", "more"}));
+  EXPECT_EQ(plain_lines(display_tab_text(copy)), (std::vector<std::string>{"red", "bell"}));
+
+  open_display_tab(f.app, "J1", OutputStream::Stdout, "snapshot", false, false);
+  EXPECT_EQ(plain_lines(display_tab_text(f.app.display_tabs[0])),
+            (std::vector<std::string>{"snapshot"}));
+}
+
+}  // namespace
+}  // namespace kov::tui::testing
