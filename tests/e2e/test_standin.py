@@ -311,7 +311,10 @@ class StandInTest(StandInCase):
         began = time.monotonic()
         self.assertRun(self.kovd("start", "--socket", sock, scenario={"start": {"delay": 1.5}}),
                        stdout="", stderr="", code=0)
-        self.assertFalse(socket_answers(sock))
+        # On a loaded machine the start command itself can take a while: the socket must not
+        # answer before the delay has passed, whenever this check runs.
+        if time.monotonic() - began < 1.2:
+            self.assertFalse(socket_answers(sock))
         while not socket_answers(sock) and time.monotonic() - began < 10:
             time.sleep(0.02)
         self.assertGreater(time.monotonic() - began, 1.5)
