@@ -18,6 +18,7 @@ struct Layer {
   int fd = -1;
   char before[kFaultLayerBytes];
   size_t before_len = 0;
+  int attributes_fd = -1;
   bool has_attributes = false;
   termios attributes{};
   char after[kFaultLayerBytes];
@@ -66,7 +67,7 @@ void run_layers_once() {
     done[pick] = true;
     const Layer& l = g_layers[pick];
     write_all(l.fd, l.before, l.before_len);
-    if (l.has_attributes) tcsetattr(l.fd, TCSANOW, &l.attributes);
+    if (l.has_attributes) tcsetattr(l.attributes_fd, TCSANOW, &l.attributes);
     write_all(l.fd, l.after, l.after_len);
   }
   errno = saved_errno;
@@ -130,7 +131,7 @@ void install_handlers() {
 
 }  // namespace
 
-int push_fault_layer(int fd, std::string_view before, const termios* attributes,
+int push_fault_layer(int fd, std::string_view before, int attributes_fd, const termios* attributes,
                      std::string_view after) {
   std::call_once(g_install_once, install_handlers);
   for (int i = 0; i < kLayers; ++i) {
@@ -140,6 +141,7 @@ int push_fault_layer(int fd, std::string_view before, const termios* attributes,
     l.fd = fd;
     l.before_len = std::min(before.size(), kFaultLayerBytes);
     if (l.before_len > 0) std::memcpy(l.before, before.data(), l.before_len);
+    l.attributes_fd = attributes_fd;
     l.has_attributes = attributes != nullptr;
     if (attributes != nullptr) l.attributes = *attributes;
     l.after_len = std::min(after.size(), kFaultLayerBytes);

@@ -2,13 +2,13 @@
 // Gives the terminal back when the process stops on a fault: an unhandled exception
 // (std::terminate) or a fatal signal.
 //
-// The code that changes the terminal pushes a layer saying how to undo it: bytes to write first,
-// terminal attributes to set again (optional), bytes to write after. On a fault the layers run
-// once, newest first, and then the handler that was installed before ours runs: the previous
-// terminate handler (which reports the exception and aborts), or the previous disposition of the
-// signal (a handler is called; the default one is installed again and the signal re-raised, so
-// the process ends as it would have). Running the layers uses only async-signal-safe calls
-// (write, tcsetattr) on bytes prepared when the layer was pushed.
+// The code that changes the terminal pushes a layer saying how to undo it: bytes to write to `fd`
+// first, terminal attributes to set again on `attributes_fd` (optional), bytes to write after. On a
+// fault the layers run once, newest first, and then the handler that was installed before ours
+// runs: the previous terminate handler (which reports the exception and aborts), or the previous
+// disposition of the signal (a handler is called; the default one is installed again and the signal
+// re-raised, so the process ends as it would have). Running the layers uses only async-signal-safe
+// calls (write, tcsetattr) on bytes prepared when the layer was pushed.
 //
 // The signals: SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV always; SIGHUP, SIGINT, SIGQUIT, SIGTERM
 // only when their disposition was the default one (a program that handles or ignores them keeps
@@ -27,7 +27,7 @@ inline constexpr size_t kFaultLayerBytes = 128;
 
 // Adds a layer; `before` and `after` are cut to kFaultLayerBytes each. Returns its id, or -1
 // when all layer slots are taken.
-int push_fault_layer(int fd, std::string_view before, const termios* attributes,
+int push_fault_layer(int fd, std::string_view before, int attributes_fd, const termios* attributes,
                      std::string_view after);
 // Removes the layer (nothing for -1).
 void pop_fault_layer(int id);
@@ -36,8 +36,9 @@ void pop_fault_layer(int id);
 class FaultLayer {
  public:
   FaultLayer() = default;
-  FaultLayer(int fd, std::string_view before, const termios* attributes, std::string_view after)
-      : id_(push_fault_layer(fd, before, attributes, after)) {}
+  FaultLayer(int fd, std::string_view before, int attributes_fd, const termios* attributes,
+             std::string_view after)
+      : id_(push_fault_layer(fd, before, attributes_fd, attributes, after)) {}
   ~FaultLayer() { remove(); }
   FaultLayer(FaultLayer&& other) noexcept : id_(std::exchange(other.id_, -1)) {}
   FaultLayer& operator=(FaultLayer&& other) noexcept {

@@ -43,7 +43,7 @@ Terminal::Terminal(int input_fd, int output_fd) : input_fd_(input_fd), output_fd
     // had hidden it.
     std::string after(kLeaveAlternateScreen);
     after += kShowCursor;
-    fault_layer_ = FaultLayer(output_fd_, {}, &saved_, after);
+    fault_layer_ = FaultLayer(output_fd_, {}, input_fd_, &saved_, after);
     set_terminal_attributes(input_fd_, raw_attributes(saved_));
     raw = true;
     write(kEnterAlternateScreen);
@@ -138,7 +138,7 @@ FaultLayer input_modes_fault_layer(int fd, bool keyboard_enhancement_pushed) {
   std::string bytes(kDisableMouseCapture);
   bytes += kDisableBracketedPaste;
   if (keyboard_enhancement_pushed) bytes += kPopKeyboardEnhancement;
-  return FaultLayer(fd, bytes, nullptr, {});
+  return FaultLayer(fd, bytes, -1, nullptr, {});
 }
 
 void TerminalGuard::restore() {

@@ -105,7 +105,8 @@ TEST(AnsiText, RandomBytesNeverPutAControlCharacterInACell) {
     int n = static_cast<int>(rng() % 200);
     for (int i = 0; i < n; ++i) {
       static constexpr char kAlphabet[] =
-          "\x1b[]P_\\;m31\x07\t\n\r\x00\x7f\xC2\x9B\x85\xE4\xB8\xAD\xF0\x9F\x98\x80" "ab ";
+          "\x1b[]P_\\;m31\x07\t\n\r\x00\x7f\xC2\x9B\x85\xE4\xB8\xAD\xF0\x9F\x98\x80"
+          "ab ";
       bytes += rng() % 4 ? kAlphabet[rng() % (sizeof kAlphabet - 1)] : char(rng());
     }
     Buffer b(Rect{0, 0, 17, 12});

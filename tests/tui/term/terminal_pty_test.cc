@@ -36,7 +36,13 @@ struct ChildRun {
   termios after{};
 };
 
-ChildRun run_child(const char* mode) {
+// Runs the child with the pseudo-terminal as its standard input, output and error; with
+// `output_to_pipe`, its standard output is a pipe instead (and `output` is what the pipe got).
+ChildRun run_child(const char* mode, bool output_to_pipe = false) {
+  int out_pipe[2] = {-1, -1};
+  if (output_to_pipe) {
+    EXPECT_EQ(pipe(out_pipe), 0);
+  }
   int master = -1, slave = -1;
   winsize ws{};
   ws.ws_col = 20;
@@ -47,7 +53,7 @@ ChildRun run_child(const char* mode) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
-    dup2(slave, 1);
+    dup2(output_to_pipe ? out_pipe[1] : slave, 1);
     dup2(slave, 2);
     close(master);
     close(slave);
@@ -56,6 +62,7 @@ ChildRun run_child(const char* mode) {
   }
   ChildRun run;
   char buf[4096];
+  if (output_to_pipe) close(out_pipe[1]);
   // The slave stays open here (its attributes are read at the end), so the master never reports
   // a hang-up: read until the child has ended and nothing more is buffered.
   bool ended = false;
@@ -72,6 +79,12 @@ ChildRun run_child(const char* mode) {
     ended = waitpid(pid, &run.status, WNOHANG) == pid;
   }
   tcgetattr(slave, &run.after);
+  if (output_to_pipe) {
+    run.output.clear();
+    ssize_t n;
+    while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) run.output.append(buf, size_t(n));
+    close(out_pipe[0]);
+  }
   close(master);
   close(slave);
   return run;
@@ -149,6 +162,14 @@ std::string drain(int master) {
     out.append(buf, static_cast<size_t>(n));
   }
   return out;
+}
+
+TEST(TerminalPty, AttributesGoBackToTheInputTerminalWhenOutputIsElsewhere) {
+  ChildRun run = run_child("segv", true);
+  EXPECT_EQ(run.output.substr(0, 8), std::string(kEnterAlternateScreen));
+  EXPECT_NE(run.output.find(std::string(kLeaveAlternateScreen) + std::string(kShowCursor)),
+            std::string::npos);
+  EXPECT_TRUE(cooked(run.after));
 }
 
 TEST(Terminal, DrawsOnlyChangesRedrawsAllOnResizeAndPlacesTheCursor) {
