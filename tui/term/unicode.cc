@@ -21,23 +21,15 @@ bool is_regional_indicator(char32_t c) {
 unsigned grapheme_width(std::string_view grapheme) {
   unsigned width = 0;
   unsigned regional = 0;
-  bool invalid = false;
-  common::for_each_code_point(grapheme, [&](char32_t c, size_t pos, size_t len) {
-    if (c == 0xFFFD && len == 1 && static_cast<unsigned char>(grapheme[pos]) >= 0x80)
-      invalid = true;
-    if (is_control(c)) {
-      width = 0;
-      regional = 100;  // a control makes the whole cluster zero-width
-      return;
-    }
-    if (regional >= 100) return;
+  bool control = false;
+  common::for_each_code_point(grapheme, [&](char32_t c, size_t, size_t) {
+    if (is_control(c)) control = true;
     if (is_regional_indicator(c)) ++regional;
     unsigned w = static_cast<unsigned>(utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)));
     if (w > width) width = w;
   });
-  if (regional >= 100) return 0;
-  if (invalid && width == 0) return 1;
-  if (regional >= 2) return 2;
+  if (control) return 0;
+  if (regional >= 2) return 2;  // a flag
   return width > 2 ? 2 : width;
 }
 
