@@ -537,6 +537,50 @@ class Reader {
     return r;
   }
 
+  // ---- an object read member by member ----
+
+  template <class F>
+  void positioned(F&& f) {
+    try {
+      f();
+    } catch (const common::Error& e) {
+      rethrow_with_position(e);
+    }
+  }
+
+  void visit_object(ObjectVisitor& visitor) {
+    int budget = kDepthBudget;
+    skip_ws();
+    if (p_ < end_ && *p_ == '{') {
+      enter(budget);
+      ++p_;
+      skip_ws();
+      if (p_ < end_ && *p_ == '}') {
+        ++p_;
+      } else {
+        for (;;) {
+          Member member;
+          skip_ws();
+          if (p_ == end_) fail("EOF while parsing an object");
+          if (*p_ != '"') fail_here("key must be a string");
+          ++p_;
+          string(member.name);
+          positioned([&] { visitor.name(member.name); });
+          colon();
+          value(member.value, budget);
+          positioned([&] { visitor.value(member); });
+          if (!comma_or_close('}')) break;
+        }
+      }
+      positioned([&] { visitor.end(); });
+    } else {
+      Value v;
+      value(v, budget);
+      positioned([&] { visitor.other(v); });
+    }
+    expect_end();
+  }
+
  private:
   const char* begin_;
   const char* p_;
@@ -544,6 +588,11 @@ class Reader {
 };
 
 }  // namespace
+
+void read_object(std::string_view text, ObjectVisitor& visitor) {
+  Reader reader(text);
+  reader.visit_object(visitor);
+}
 
 Value read(std::string_view text) {
   Reader reader(text);

@@ -31,4 +31,20 @@ struct TaggedRead {
 TaggedRead read_tagged(std::string_view text, std::string_view tag, std::string_view type_name,
                        const std::vector<std::string_view>& wire_names);
 
+// Reads one object member by member in text order, for decoders whose own errors must carry the
+// position at which they are found. A callback may throw a decode error (a common::Error of one
+// line); it comes out with the reader's position appended: `name` runs right after a member's
+// name (before its ':'), `value` right after the member's value, `end` right after the closing
+// brace, and `other` right after the whole value when the text holds something other than an
+// object. After `end` (or `other`) only whitespace may follow ("trailing characters").
+class ObjectVisitor {
+ public:
+  virtual ~ObjectVisitor() = default;
+  virtual void name(std::string_view name) = 0;
+  virtual void value(Member& member) = 0;
+  virtual void end() = 0;
+  virtual void other(Value& value) = 0;
+};
+void read_object(std::string_view text, ObjectVisitor& visitor);
+
 }  // namespace kov::protocol::json

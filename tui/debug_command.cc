@@ -1,13 +1,26 @@
 #include "tui/debug_command.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <exception>
+#include <optional>
+
 #include "common/error.h"
+#include "tui/debug/debug_client.h"
 
 namespace kov::tui {
 
-// The debug control client is not part of this build yet: the command line is parsed and
-// checked, and the command itself reports that it cannot run.
-void run_debug_command(const std::string&, const debug::TuiDebugRequestBody&) {
-  throw common::Error("the debug control client is not available in this build");
+void run_debug_command(const std::string& socket_path, const debug::TuiDebugRequestBody& body) {
+  std::exception_ptr failure;
+  {
+    std::optional<asio::io_context> runtime;
+    common::with_context("build the asynchronous runtime for the debug client",
+                         [&] { runtime.emplace(1); });
+    asio::co_spawn(*runtime, debug::run_debug_client(socket_path, body),
+                   [&](std::exception_ptr e) { failure = e; });
+    runtime->run();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace kov::tui

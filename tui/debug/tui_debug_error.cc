@@ -1,0 +1,8 @@
+#include "tui/debug/tui_debug_error.h"
+
+namespace kov::tui::debug {
+
+KOV_RECORD(TuiDebugError, "TuiDebugError", lenient, field("code", &TuiDebugError::code),
+           field("message", &TuiDebugError::message))
+
+}  // namespace kov::tui::debug
