@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 #include "common/error.h"
@@ -14,6 +15,7 @@
 #include "common/search_path.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
+#include "tui/app/app.h"
 
 namespace kov::tui {
 
@@ -376,6 +378,45 @@ void apply_candidates(InputLine& line, const std::vector<std::string>& candidate
     if (replacement.size() <= range.end - range.start) return;
   }
   replace_range(line, range, replacement);
+}
+
+namespace {
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+std::string error_chain_text(const common::Error& error) {
+  std::string text;
+  for (const auto& message : error.messages()) {
+    if (!text.empty()) text += ": ";
+    text += message;
+  }
+  return text;
+}
+
+}  // namespace
+
+void complete_input(App& app) {
+  CompletionSources sources;
+  sources.mode = app.mode;
+  for (const JobRow& job : app.jobs) sources.job_ids.push_back(job.id);
+  for (const CronRow& cron : app.crons) sources.cron_ids.push_back(cron.id);
+  sources.home = environment_value("HOME");
+  sources.search_path = environment_value("PATH");
+  try {
+    apply_candidates(app.input_line, completion_candidates(app.input_line, sources));
+  } catch (const common::Error& error) {
+    CommandRecord record;
+    record.input = "completion";
+    record.label = "completion";
+    record.body = "Error [completion]: " + error_chain_text(error);
+    record.mode = app.mode;
+    record.status = RecordStatus::Error;
+    append_record(app.main_view, std::move(record));
+  }
 }
 
 }  // namespace kov::tui

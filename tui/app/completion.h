@@ -15,6 +15,13 @@
 
 namespace kov::tui {
 
+struct App;
+
+// Tab in the prompt: completes the token under the cursor of App::input_line from the App's mode,
+// jobs and crons, HOME and PATH. A failure leaves the line alone and appends an error record
+// ("Error [completion]: ...") to the Command Log.
+void complete_input(App& app);
+
 // One row of the `:` command table.
 struct CommandSpec {
   std::string_view name;  // without the leading ":"

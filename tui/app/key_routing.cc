@@ -1,9 +1,118 @@
 #include "tui/app/key_routing.h"
 
 #include "tui/app/app.h"
+#include "tui/app/clipboard.h"
+#include "tui/app/completion.h"
+#include "tui/app/input_line_keys.h"
+#include "tui/app/kill_picker.h"
 
 namespace kov::tui {
+namespace {
 
-void route_key(App&, const term::KeyEvent&) {}
+using term::Key;
+using term::KeyEvent;
+using term::KeyModifiers;
+
+bool is_press(const KeyEvent& key) {
+  return key.kind == term::KeyEventKind::Press;
+}
+
+// Ctrl+c: the character c with Ctrl among the modifiers.
+bool ctrl(const KeyEvent& key, char32_t c) {
+  return key.code.is_char(c) && key.modifiers.contains(KeyModifiers::Ctrl);
+}
+
+bool targets_shown(const App& app) {
+  return app.targets_dialog || app.targets_error;
+}
+
+// While a foreground job is attached it has every key press; no chord, picker, dialog or pane
+// sees one.
+bool route_to_foreground(App& app, const KeyEvent& key) {
+  if (!app.foreground || !is_press(key)) return false;
+  if (ctrl(key, U'y')) copy_to_clipboard(app);
+  return true;
+}
+
+// The open kill picker swallows every key press (Ctrl+D does not quit while it is open).
+bool route_to_kill_picker(App& app, const KeyEvent& key) {
+  if (!kill_picker_open(app.kill_picker) || !is_press(key)) return false;
+  if (key.code.key == Key::Enter) {
+    kill_picker_confirm(app);
+  } else if (key.code.key == Key::Up) {
+    kill_picker_move(app, -1);
+  } else if (key.code.key == Key::Down) {
+    kill_picker_move(app, +1);
+  } else if (ctrl(key, U'c') || key.code.key == Key::Esc) {
+    app.kill_picker = KillPicker{};
+  }
+  return true;
+}
+
+bool route_global_chord(App& app, const KeyEvent& key) {
+  if (!is_press(key)) return false;
+  bool tab = key.code.key == Key::Tab;
+  if ((tab && key.modifiers.contains(KeyModifiers::Shift)) || key.code.key == Key::BackTab) {
+    handle_app_event(app, app_event::ToggleMode{});
+  } else if (ctrl(key, U'l')) {
+    handle_app_event(app, app_event::Clear{});
+  } else if (ctrl(key, U'd')) {
+    handle_app_event(app, app_event::Quit{});
+  } else if (ctrl(key, U'c')) {
+    open_kill_picker(app);
+  } else if (ctrl(key, U'y')) {
+    handle_app_event(app, app_event::Copy{});
+  } else if (ctrl(key, U't')) {
+    handle_app_event(app, app_event::ToggleTargets{});
+  } else if (tab && app.focus == Focus::Input) {
+    complete_input(app);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The Targets dialog (or its load error) keeps Esc and its motion keys; every other key goes on
+// to the pane with the focus.
+bool route_to_targets_dialog(App& app, const KeyEvent& key) {
+  if (!targets_shown(app) || !is_press(key)) return false;
+  switch (key.code.key) {
+    case Key::Esc:
+      app.targets_dialog.reset();
+      app.targets_error.reset();
+      return true;
+    case Key::Enter:
+    case Key::Up:
+    case Key::Down:
+    case Key::Home:
+    case Key::End:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void route_to_focus(App& app, const KeyEvent& key) {
+  bool kill_key = key.code.key == Key::Backspace || key.code.key == Key::Delete;
+  if (kill_key && app.focus != Focus::Input && sidebar_visible(app) && app.sidebar.selected) {
+    handle_app_event(app, app_event::KillSelected{});
+    return;
+  }
+  if (app.focus == Focus::Input) {
+    if (auto next = input_line_handle_key(app.input_line, key)) {
+      handle_app_event(app, std::move(*next));
+    }
+  }
+}
+
+}  // namespace
+
+void route_key(App& app, const term::KeyEvent& key) {
+  if (route_to_foreground(app, key)) return;
+  if (route_to_kill_picker(app, key)) return;
+  if (route_global_chord(app, key)) return;
+  if (route_to_targets_dialog(app, key)) return;
+  route_to_focus(app, key);
+}
 
 }  // namespace kov::tui

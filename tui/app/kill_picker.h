@@ -1,9 +1,12 @@
 #pragma once
-// The kill/remove popup: running jobs (or crons) to pick one from, and the kill of the row
-// selected in the sidebar.
+// The kill/remove popup: the running jobs (in cron mode: every cron) to pick one from; and the
+// kill of the row selected in the sidebar. Both submit ":kill {id}" and let the daemon act.
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kov::tui {
 
@@ -14,14 +17,34 @@ struct App;
 struct KillPicker {
   bool open = false;
   std::optional<size_t> selected;
+  bool operator==(const KillPicker&) const = default;
 };
 
 inline bool kill_picker_open(const KillPicker& picker) {
   return picker.open;
 }
 
+// One line of the popup.
+struct PickerEntry {
+  std::string id;
+  std::string label;
+  std::string_view icon;  // one of the static status icons
+  bool operator==(const PickerEntry&) const = default;
+};
+
+// Cron mode: every cron, in list order; job mode: the running jobs, in list order.
+std::vector<PickerEntry> picker_entries(const App& app);
+
+// Closes the Targets dialog and its error; opens the picker on its last entry.
 void open_kill_picker(App& app);
-// AppEvent::KillSelected: ":kill" for the job or cron selected in the sidebar.
+// Moves the selection by `step` (-1 or +1), clamped to the entries; from no selection it starts
+// at the last entry. Nothing while closed.
+void kill_picker_move(App& app, int step);
+// Closes the picker and, when its selection names an entry, submits ":kill {id}" at once.
+void kill_picker_confirm(App& app);
+
+// AppEvent::KillSelected: ":kill" for the cron, or the running job, selected in the sidebar (which
+// lists the newest first).
 void kill_selected(App& app);
 
 }  // namespace kov::tui
