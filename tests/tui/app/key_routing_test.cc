@@ -1,0 +1,224 @@
+#include "tui/app/key_routing.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "tui/app/app.h"
+
+namespace kov::tui {
+namespace {
+
+using protocol::EvalMode;
+using term::Key;
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyEventKind;
+using term::KeyModifiers;
+using testing::AppFixture;
+using testing::describe;
+using Strings = std::vector<std::string>;
+
+KeyEvent press(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
+  return KeyEvent{code, mods};
+}
+KeyEvent ctrl(char32_t c) {
+  return press(KeyCode::character(c), KeyModifiers::Ctrl);
+}
+KeyEvent typed(char32_t c) {
+  return press(KeyCode::character(c));
+}
+
+JobRow running_job(std::string id) {
+  JobRow row;
+  row.id = std::move(id);
+  row.status = protocol::job_status::Running{};
+  return row;
+}
+
+class KeyRoutingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { f.connect(); }
+  void key(KeyEvent event) { f.handle(app_event::Key{event}); }
+  void type(std::string_view text) {
+    for (char c : text) key(typed(static_cast<unsigned char>(c)));
+  }
+  AppFixture f;
+};
+
+TEST_F(KeyRoutingTest, TypingAndEnterSubmitFromThePrompt) {
+  type("echo hi");
+  EXPECT_EQ(f.app.input_line.text, "echo hi");
+  key(press(Key::Enter));
+  EXPECT_EQ(describe(f.sent()), Strings{"Eval(echo hi)"});
+  EXPECT_EQ(f.app.input_line.text, "");
+  EXPECT_EQ(f.app.input_line.history, Strings{"echo hi"});
+  key(press(Key::Up));
+  EXPECT_EQ(f.app.input_line.text, "echo hi");
+}
+
+TEST_F(KeyRoutingTest, GlobalChordsFromEveryFocus) {
+  for (Focus focus : {Focus::Input, Focus::Main, Focus::Sidebar}) {
+    AppFixture g;
+    g.connect();
+    g.app.focus = focus;
+    g.handle(app_event::Key{press(Key::BackTab, KeyModifiers::Shift)});
+    EXPECT_EQ(g.app.mode, EvalMode::Cron);
+    EXPECT_EQ(g.app.input_line.mode, EvalMode::Cron);
+    g.handle(app_event::Key{press(Key::Tab, KeyModifiers::Shift)});
+    EXPECT_EQ(g.app.mode, EvalMode::Job);
+    g.handle(app_event::Key{ctrl('t')});
+    EXPECT_TRUE(g.app.targets_dialog || g.app.targets_error);
+    g.handle(app_event::Key{ctrl('t')});
+    EXPECT_FALSE(g.app.targets_dialog || g.app.targets_error);
+    g.handle(app_event::Key{ctrl('c')});
+    EXPECT_TRUE(kill_picker_open(g.app.kill_picker));
+    g.handle(app_event::Key{press(Key::Esc)});
+    g.handle(
+        app_event::Key{press(KeyCode::character('d'), KeyModifiers::Ctrl | KeyModifiers::Alt)});
+    EXPECT_TRUE(g.app.should_quit);
+  }
+}
+
+TEST_F(KeyRoutingTest, CtrlLClearsTheCommandLogOnlyWhenNothingIsPending) {
+  f.respond(f.submit("echo one"), protocol::ok::EvalText{"one"});
+  std::uint32_t pending = f.submit("echo two");
+  size_t records = f.app.main_view.records.size();
+  ASSERT_GE(records, 1u);
+  key(ctrl('l'));
+  EXPECT_EQ(f.app.main_view.records.size(), records);
+  f.respond(pending, protocol::ok::EvalText{"two"});
+  key(ctrl('l'));
+  EXPECT_TRUE(f.app.main_view.records.empty());
+}
+
+TEST_F(KeyRoutingTest, TabCompletesOnlyInThePrompt) {
+  type(":ta");
+  key(press(Key::Tab));
+  EXPECT_EQ(f.app.input_line.text, ":tail ");
+  f.app.input_line.text = ":ta";
+  f.app.input_line.cursor = 3;
+  for (Focus focus : {Focus::Main, Focus::Sidebar}) {
+    f.app.focus = focus;
+    key(press(Key::Tab));
+    EXPECT_EQ(f.app.input_line.text, ":ta");
+  }
+}
+
+TEST_F(KeyRoutingTest, TabCompletesIdsOfTheKnownJobs) {
+  f.app.jobs = {running_job("J1"), running_job("J12")};
+  type(":tail J");
+  key(press(Key::Tab));
+  EXPECT_EQ(f.app.input_line.text, ":tail J1");
+}
+
+TEST_F(KeyRoutingTest, ACompletionFailureIsACommandLogRecord) {
+  char dir[] = "/tmp/kov-keys-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string file = std::string(dir) + "/plain";
+  ASSERT_EQ(close(creat(file.c_str(), 0644)), 0);
+  type("cat " + file + "/");
+  f.app.main_view.scroll = 3;
+  key(press(Key::Tab));
+  EXPECT_EQ(f.app.input_line.text, "cat " + file + "/");
+  ASSERT_EQ(f.app.main_view.records.size(), 1u);
+  const CommandRecord& record = f.last_record();
+  EXPECT_EQ(record.input, "completion");
+  EXPECT_EQ(record.label, "completion");
+  EXPECT_EQ(record.body, "Error [completion]: read completion directory " + file +
+                             "/: Not a directory (os error 20)");
+  EXPECT_EQ(record.status, RecordStatus::Error);
+  EXPECT_EQ(record.mode, EvalMode::Job);
+  EXPECT_FALSE(record.detail);
+  EXPECT_EQ(f.app.main_view.scroll, 0u);
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+TEST_F(KeyRoutingTest, BackspaceKillsTheSidebarSelectionOutsideThePrompt) {
+  f.app.jobs = {running_job("J1"), running_job("J2")};
+  f.app.sidebar.selected = 1;
+  f.app.sidebar_mode = SidebarMode::Shown;
+  struct Case {
+    Focus focus;
+    SidebarMode sidebar;
+    Key key;
+    Strings sent;
+  };
+  const std::vector<Case> cases = {
+      {Focus::Main, SidebarMode::Shown, Key::Backspace, {"Eval(:kill J1)"}},
+      {Focus::Sidebar, SidebarMode::Shown, Key::Delete, {"Eval(:kill J1)"}},
+      {Focus::Main, SidebarMode::Hidden, Key::Backspace, {}},
+      {Focus::Main, SidebarMode::Auto, Key::Backspace, {}},  // 80 columns: hidden
+      {Focus::Input, SidebarMode::Shown, Key::Backspace, {}},
+  };
+  for (const Case& c : cases) {
+    f.app.focus = c.focus;
+    f.app.sidebar_mode = c.sidebar;
+    key(press(c.key));
+    EXPECT_EQ(describe(f.sent()), c.sent) << int(c.focus) << " " << int(c.sidebar);
+  }
+}
+
+TEST_F(KeyRoutingTest, OutsideThePromptCharactersAreNotTyped) {
+  for (Focus focus : {Focus::Main, Focus::Sidebar}) {
+    f.app.focus = focus;
+    type("ab");
+    key(press(Key::Enter));
+  }
+  EXPECT_EQ(f.app.input_line.text, "");
+  EXPECT_TRUE(f.sent().empty());
+}
+
+TEST_F(KeyRoutingTest, TheTargetsDialogKeepsEscAndPassesLettersOn) {
+  f.app.targets_dialog = TargetsDialog{};
+  key(typed('r'));  // no reconnect on offer: typed into the prompt
+  key(ctrl('r'));   // no chord while the prompt has the focus: typed as "r"
+  EXPECT_EQ(f.app.input_line.text, "rr");
+  key(press(Key::Up));
+  EXPECT_EQ(f.app.input_line.text, "rr");
+  EXPECT_TRUE(f.sent().empty());
+  key(press(Key::Esc));
+  EXPECT_FALSE(f.app.targets_dialog);
+  f.app.targets_error = "cannot read client.toml";
+  key(press(Key::Esc));
+  EXPECT_FALSE(f.app.targets_error);
+}
+
+TEST_F(KeyRoutingTest, AnAttachedJobTakesEveryKeyPress) {
+  f.app.foreground = ForegroundAttachment{};
+  f.app.foreground->job_id = "J1";
+  f.app.foreground->role = protocol::ForegroundRole::Observer;
+  for (KeyEvent event : {typed('x'), ctrl('d'), ctrl('c'), ctrl('l'), ctrl('t'),
+                         press(Key::BackTab), press(Key::Tab), press(Key::Enter)}) {
+    key(event);
+  }
+  EXPECT_EQ(f.app.input_line.text, "");
+  EXPECT_FALSE(f.app.should_quit);
+  EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
+  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_EQ(f.app.mode, EvalMode::Job);
+  EXPECT_TRUE(f.sent().empty());
+}
+
+TEST_F(KeyRoutingTest, RepeatsAndReleasesSkipPickerAndChords) {
+  f.app.jobs = {running_job("J1")};
+  for (KeyEventKind kind : {KeyEventKind::Repeat, KeyEventKind::Release}) {
+    KeyEvent event = ctrl('d');
+    event.kind = kind;
+    key(event);
+    event = ctrl('c');
+    event.kind = kind;
+    key(event);
+  }
+  EXPECT_FALSE(f.app.should_quit);
+  EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
+}
+
+}  // namespace
+}  // namespace kov::tui

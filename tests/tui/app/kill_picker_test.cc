@@ -1,0 +1,207 @@
+#include "tui/app/kill_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "tui/app/app.h"
+
+namespace kov::tui {
+namespace {
+
+using protocol::CronStatus;
+using protocol::EvalMode;
+using protocol::JobStatus;
+using term::Key;
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyModifiers;
+using testing::AppFixture;
+using testing::describe;
+using Strings = std::vector<std::string>;
+
+const JobStatus kRunning = protocol::job_status::Running{};
+const JobStatus kDone = protocol::job_status::Done{};
+const JobStatus kPending = protocol::job_status::Pending{};
+
+JobRow job(std::string id, JobStatus status) {
+  JobRow row;
+  row.label = "sleep " + id;
+  row.id = std::move(id);
+  row.status = std::move(status);
+  return row;
+}
+
+CronRow cron(std::string id, CronStatus status) {
+  return CronRow{id, "every 5m echo " + id, status};
+}
+
+KeyEvent press(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
+  return KeyEvent{code, mods};
+}
+KeyEvent ctrl(char32_t c) {
+  return press(KeyCode::character(c), KeyModifiers::Ctrl);
+}
+
+class KillPickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { f.connect(); }
+  void key(KeyEvent event) { f.handle(app_event::Key{event}); }
+  Strings ids() {
+    Strings out;
+    for (const PickerEntry& entry : picker_entries(f.app)) out.push_back(entry.id);
+    return out;
+  }
+  AppFixture f;
+};
+
+TEST_F(KillPickerTest, EntriesAreTheRunningJobsOrEveryCron) {
+  f.app.jobs = {job("J1", kRunning), job("J2", kDone), job("J3", kRunning), job("J4", kPending)};
+  f.app.crons = {cron("C1", CronStatus::Scheduled), cron("C2", CronStatus::Paused),
+                 cron("C3", CronStatus::Completed), cron("C4", CronStatus::Expired),
+                 cron("C5", CronStatus::Failed)};
+  EXPECT_EQ(picker_entries(f.app),
+            (std::vector<PickerEntry>{{"J1", "sleep J1", "🔄"}, {"J3", "sleep J3", "🔄"}}));
+  f.handle(app_event::ToggleMode{});
+  std::vector<PickerEntry> crons = picker_entries(f.app);
+  Strings icons;
+  for (const auto& entry : crons) icons.emplace_back(entry.icon);
+  EXPECT_EQ(ids(), (Strings{"C1", "C2", "C3", "C4", "C5"}));
+  EXPECT_EQ(icons, (Strings{"⏰", "⏸", "✅", "⌛", "✖"}));
+  EXPECT_EQ(crons[1].label, "every 5m echo C2");
+}
+
+TEST_F(KillPickerTest, OpensOnTheLastRunningJobAndMovesWithinTheList) {
+  f.app.jobs = {job("J1", kRunning), job("J2", kDone), job("J3", kRunning), job("J4", kDone),
+                job("J5", kRunning)};
+  key(ctrl('c'));
+  EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 2}));
+  struct Step {
+    Key key;
+    size_t selected;
+  };
+  for (Step step : {Step{Key::Up, 1}, Step{Key::Up, 0}, Step{Key::Up, 0}, Step{Key::Down, 1},
+                    Step{Key::Down, 2}, Step{Key::Down, 2}}) {
+    key(press(step.key));
+    EXPECT_EQ(f.app.kill_picker, (KillPicker{true, step.selected}));
+  }
+  key(press(Key::Up));
+  key(press(Key::Enter));
+  EXPECT_EQ(describe(f.sent()), Strings{"Eval(:kill J3)"});
+  EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
+}
+
+TEST_F(KillPickerTest, EmptyPickerClosesWithoutSubmitting) {
+  f.app.jobs = {job("J1", kDone)};
+  key(ctrl('c'));
+  EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
+  key(press(Key::Down));
+  EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
+  key(press(Key::Enter));
+  EXPECT_EQ(f.app.kill_picker, KillPicker{});
+  EXPECT_TRUE(f.sent().empty());
+}
+
+TEST_F(KillPickerTest, TheSelectionFollowsTheListAsItIsNow) {
+  f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
+  key(ctrl('c'));  // J3 selected, index 2
+  f.app.jobs[2].status = kDone;
+  key(press(Key::Enter));  // index 2 is past the end now
+  EXPECT_TRUE(f.sent().empty());
+  EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
+
+  key(ctrl('c'));  // J2 selected, index 1
+  f.app.jobs[1].status = kDone;
+  f.app.jobs[2].status = kRunning;
+  key(press(Key::Enter));  // index 1 is J3 now
+  EXPECT_EQ(describe(f.sent()), Strings{"Eval(:kill J3)"});
+
+  // From an index past the end a step lands inside the list again.
+  f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
+  key(ctrl('c'));
+  f.app.jobs.resize(1);
+  key(press(Key::Up));
+  EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 0}));
+  // From no selection a step starts at the last entry.
+  f.app.jobs = {job("J1", kDone)};
+  key(press(Key::Down));
+  EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
+  f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
+  key(press(Key::Up));
+  EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 1}));
+}
+
+TEST_F(KillPickerTest, CronModeRemovesTheSelectedCron) {
+  f.app.crons = {cron("C1", CronStatus::Scheduled), cron("C2", CronStatus::Paused)};
+  f.handle(app_event::ToggleMode{});
+  f.handle(app_event::OpenKillPicker{});
+  key(press(Key::Up));
+  key(press(Key::Enter));
+  EXPECT_EQ(describe(f.sent()), Strings{"Eval(cron :kill C1)"});
+}
+
+TEST_F(KillPickerTest, AnOpenPickerSwallowsEveryOtherKey) {
+  f.app.jobs = {job("J1", kRunning)};
+  f.app.input_line.text = "ab";
+  f.app.input_line.cursor = 2;
+  key(ctrl('c'));
+  for (KeyEvent event : {ctrl('d'), ctrl('t'), ctrl('l'), press(KeyCode::character('x')),
+                         press(Key::Backspace), press(Key::BackTab), press(Key::Tab)}) {
+    key(event);
+  }
+  EXPECT_FALSE(f.app.should_quit);
+  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_EQ(f.app.mode, EvalMode::Job);
+  EXPECT_EQ(f.app.input_line.text, "ab");
+  EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 0}));
+  f.handle(app_event::Paste{"zz"});
+  EXPECT_EQ(f.app.input_line.text, "ab");
+  EXPECT_TRUE(f.sent().empty());
+
+  for (KeyEvent close : {press(Key::Esc), ctrl('c')}) {
+    key(close);
+    EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
+    key(ctrl('c'));
+  }
+}
+
+TEST_F(KillPickerTest, OpeningThePickerClosesTheTargetsDialog) {
+  f.handle(app_event::ToggleTargets{});
+  ASSERT_TRUE(f.app.targets_dialog || f.app.targets_error);
+  f.app.targets_error = "broken";
+  f.handle(app_event::OpenKillPicker{});
+  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets_error);
+  EXPECT_TRUE(kill_picker_open(f.app.kill_picker));
+}
+
+TEST_F(KillPickerTest, KillSelectedActsOnTheSidebarRowNewestFirst) {
+  f.app.jobs = {job("J1", kRunning), job("J2", kDone), job("J3", kRunning)};
+  f.app.crons = {cron("C1", CronStatus::Scheduled), cron("C2", CronStatus::Paused)};
+  struct Case {
+    EvalMode mode;
+    std::optional<size_t> selected;
+    Strings sent;
+  };
+  const std::vector<Case> cases = {
+      {EvalMode::Job, 0, {"Eval(:kill J3)"}},
+      {EvalMode::Job, 1, {}},  // J2 is not running
+      {EvalMode::Job, 2, {"Eval(:kill J1)"}},
+      {EvalMode::Job, 3, {}},
+      {EvalMode::Job, std::nullopt, {}},
+      {EvalMode::Cron, 0, {"Eval(cron :kill C2)"}},
+      {EvalMode::Cron, 1, {"Eval(cron :kill C1)"}},
+      {EvalMode::Cron, 2, {}},
+  };
+  for (const Case& c : cases) {
+    if (f.app.mode != c.mode) f.handle(app_event::ToggleMode{});
+    f.app.sidebar.selected = c.selected;
+    f.handle(app_event::KillSelected{});
+    EXPECT_EQ(describe(f.sent()), c.sent) << int(c.mode) << " " << c.selected.value_or(99);
+  }
+}
+
+}  // namespace
+}  // namespace kov::tui
