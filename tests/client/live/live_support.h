@@ -30,6 +30,7 @@
 #include "client/link/unix_stream.h"
 #include "common/chan.h"
 #include "common/process.h"
+#include "common/search_path.h"
 #include "tests/client/test_support.h"
 
 namespace kov::client::testing {
@@ -57,8 +58,13 @@ class StandIn {
   }
 
   void start() {
-    common::Command command{.program = standin_program(),
-                            .args = {"serve", "--socket", socket_path},
+    // The system's interpreter when there is one: a version manager's shim on PATH can cost
+    // seconds per start.
+    const bool system_python = common::is_executable_file("/usr/bin/python3");
+    std::vector<std::string> args = {"serve", "--socket", socket_path};
+    if (system_python) args.insert(args.begin(), standin_program());
+    common::Command command{.program = system_python ? "/usr/bin/python3" : standin_program(),
+                            .args = args,
                             .in = common::StdioMode::Null,
                             .out = common::StdioMode::Null,
                             .err = common::StdioMode::Inherit,
