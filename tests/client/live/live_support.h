@@ -125,6 +125,19 @@ class StandIn {
   bool running_ = false;
 };
 
+// Stops a daemon that `kovd start` or `restart` detached for `socket_path` (its pid is in
+// `{socket_path}.pid`) and waits until it has cleaned up.
+inline void kill_detached_daemon(const std::string& socket_path) {
+  std::ifstream in(socket_path + ".pid");
+  pid_t pid = 0;
+  if (!(in >> pid) || pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::filesystem::exists(socket_path + ".pid") &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+}
+
 // The daemon's end of a socket pair whose other end is a client Connection: it reads the frames
 // the client wrote when the test asks, never before.
 class SocketPeer {
