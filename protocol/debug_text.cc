@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
+#include "common/visible_text.h"
+
 namespace kov::protocol {
 namespace {
 
@@ -51,33 +53,16 @@ void append_debug_string(std::string& out, std::string_view text) {
       out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
       continue;
     }
-    switch (c) {
-      case '\0':
-        out += "\\0";
-        ++p;
-        continue;
-      case '\t':
-        out += "\\t";
-        ++p;
-        continue;
-      case '\r':
-        out += "\\r";
-        ++p;
-        continue;
-      case '\n':
-        out += "\\n";
-        ++p;
-        continue;
-      case '\\':
-        out += "\\\\";
-        ++p;
-        continue;
-      case '"':
-        out += "\\\"";
-        ++p;
-        continue;
-      default:
-        break;
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++p;
+      continue;
+    }
+    if (c == '\0' || c == '\t' || c == '\r' || c == '\n') {
+      common::append_code_point_escape(out, c);
+      ++p;
+      continue;
     }
     std::uint32_t cp = 0;
     std::size_t n = decode_utf8(p, static_cast<std::size_t>(end - p), cp);
@@ -87,7 +72,7 @@ void append_debug_string(std::string& out, std::string_view text) {
       continue;
     }
     if (grapheme_extend(cp) || !printable(cp)) {
-      out += fmt::format("\\u{{{:x}}}", cp);
+      common::append_code_point_escape(out, cp);
     } else {
       out.append(reinterpret_cast<const char*>(p), n);
     }

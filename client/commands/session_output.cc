@@ -4,6 +4,7 @@
 
 #include "client/commands/standard_output.h"
 #include "common/error.h"
+#include "common/visible_text.h"
 #include "protocol/wire_name.h"
 
 namespace kov::client {
@@ -22,9 +23,10 @@ std::string session_line(std::optional<std::string_view> prefix,
       info.archived_at_ms ? fmt::format("archived archived_at_ms={}", *info.archived_at_ms)
                           : std::string("active");
   return fmt::format("{} {}{} {} {} lifecycle={} clients={} restart_safe={}\n",
-                     info.current ? "*" : " ", prefix ? fmt::format("{} ", *prefix) : "", info.name,
-                     info.id, protocol::wire_name(info.scope_state), lifecycle,
-                     info.connected_clients, info.restart_safe ? "yes" : "no");
+                     info.current ? "*" : " ", prefix ? fmt::format("{} ", *prefix) : "",
+                     common::visible_text(info.name), common::visible_text(info.id),
+                     protocol::wire_name(info.scope_state), lifecycle, info.connected_clients,
+                     info.restart_safe ? "yes" : "no");
 }
 
 void print_session_line(std::optional<std::string_view> prefix, const protocol::SessionInfo& info) {

@@ -12,7 +12,8 @@
 namespace kov::client {
 
 // "{mark} {prefix }{name} {id} {scope_state} lifecycle={} clients={} restart_safe={}\n": the mark
-// is "*" for the connection's current session; list lines have no prefix.
+// is "*" for the connection's current session; list lines have no prefix. The name and id come
+// from the daemon: their control characters are shown escaped (common/visible_text.h).
 std::string session_line(std::optional<std::string_view> prefix, const protocol::SessionInfo& info);
 void print_session_line(std::optional<std::string_view> prefix, const protocol::SessionInfo& info);
 

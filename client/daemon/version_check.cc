@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/utf8.h"
+#include "common/visible_text.h"
 
 namespace kov::client {
 
@@ -30,7 +31,7 @@ std::optional<std::string> version_mismatch_warning(const std::optional<VersionM
       "warning: kovd is running a different version (kovd={}, kov={}).\n"
       "  Restart it to pick up the new binary:  `kovd restart`\n"
       "  Or self-update + restart:              `kovd upgrade`\n",
-      mismatch->daemon_version, mismatch->client_version);
+      common::visible_text(mismatch->daemon_version), mismatch->client_version);
   if (with_auto_restart_hint) {
     text += "  Set KOV_AUTO_UPDATE_KOVD=1 to auto-restart on the next launch.\n";
   }

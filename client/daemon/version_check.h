@@ -31,7 +31,7 @@ bool version_check_disabled(const Environment& env);
 std::optional<VersionMismatch> compare_daemon_version(std::string_view daemon_version);
 
 // The multi-line warning (no final newline), with the auto-restart hint when asked; none
-// without a mismatch.
+// without a mismatch. The daemon's version is shown with its control characters escaped.
 std::optional<std::string> version_mismatch_warning(const std::optional<VersionMismatch>& mismatch,
                                                     bool with_auto_restart_hint);
 

@@ -5,6 +5,7 @@
 #include "client/link/capability_gate.h"
 #include "client/link/frame_writer.h"
 #include "common/error.h"
+#include "common/visible_text.h"
 
 namespace kov::client {
 
@@ -51,8 +52,9 @@ asio::awaitable<protocol::ResponsePayload> await_response(Connection& connection
 }
 
 common::Error daemon_error(std::string_view operation, const protocol::ResponseError& error) {
-  return common::Error(
-      fmt::format("daemon error while {} [{}]: {}", operation, error.code, error.message));
+  return common::Error(fmt::format("daemon error while {} [{}]: {}", operation,
+                                   common::visible_text(error.code),
+                                   common::visible_text(error.message)));
 }
 
 common::Error unexpected_response(std::string_view operation,

@@ -42,7 +42,8 @@ asio::awaitable<protocol::Message> read_message(Connection& connection);
 asio::awaitable<protocol::ResponsePayload> await_response(Connection& connection, std::uint32_t id);
 
 // Maps an `Err` reply to "daemon error while {operation} [{code}]: {message}" and any payload
-// other than the expected one to "unexpected response while {operation}: {debug text}".
+// other than the expected one to "unexpected response while {operation}: {debug text}". The code
+// and message are shown with their control characters escaped (common/visible_text.h).
 common::Error daemon_error(std::string_view operation, const protocol::ResponseError& error);
 common::Error unexpected_response(std::string_view operation,
                                   const protocol::ResponsePayload& payload);

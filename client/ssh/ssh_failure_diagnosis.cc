@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "client/ssh/ssh_command_text.h"
+#include "common/visible_text.h"
 
 namespace kov::client {
 namespace {
@@ -47,9 +48,11 @@ std::string error_chain_text(const common::Error& error) {
   return text;
 }
 
-common::Error ssh_failure_error(const SshFailureSubject& subject, std::string_view remote_error) {
+common::Error ssh_failure_error(const SshFailureSubject& subject, std::string_view remote_output) {
+  // What the remote side wrote goes to the user's terminal: no control character passes raw.
+  const std::string remote_error = common::visible_text(remote_output);
   const std::string gateway = display_ssh_command(subject.destination, subject.gateway_command);
-  if (reports_unavailable_daemon(remote_error)) {
+  if (reports_unavailable_daemon(remote_output)) {
     return common::Error(fmt::format(
         "client profile `{}` reached `{}` but the remote kov daemon is unavailable. Start it "
         "explicitly with `{}` (or log in and run `{}`) and retry. Remote error: {}",

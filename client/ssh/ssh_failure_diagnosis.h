@@ -25,7 +25,8 @@ asio::awaitable<common::Error> diagnose_ssh_failure(const SshFailureSubject& sub
                                                     const SshStderrBuffer& buffer,
                                                     const common::Error& failure);
 
-// The diagnosed message for the remote error text `remote_error`.
+// The diagnosed message for the remote error text `remote_error`, its control characters shown
+// escaped (common/visible_text.h).
 common::Error ssh_failure_error(const SshFailureSubject& subject, std::string_view remote_error);
 
 // Every message of the chain, outermost first, joined by ": ".

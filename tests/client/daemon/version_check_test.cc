@@ -1,5 +1,6 @@
 #include "client/daemon/version_check.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -48,6 +49,16 @@ TEST(VersionCheck, WarningLinesWithAndWithoutTheHint) {
             "  Or self-update + restart:              `kovd upgrade`\n"
             "  Suppress this check with KOV_NO_VERSION_CHECK=1.");
   EXPECT_EQ(version_mismatch_warning(std::nullopt, true), std::nullopt);
+}
+
+TEST(VersionCheck, DaemonVersionCannotDriveTheTerminal) {
+  const std::optional<VersionMismatch> mismatch = compare_daemon_version(
+      "9\r\x1b[K\x1b]0;pwned\x07\xc2\x9b"
+      "2J");
+  EXPECT_THAT(version_mismatch_warning(mismatch, false).value_or(""),
+              ::testing::StartsWith("warning: kovd is running a different version "
+                                    "(kovd=9\\r\\u{1b}[K\\u{1b}]0;pwned\\u{7}\\u{9b}2J, "
+                                    "kov=0.1.1).\n"));
 }
 
 TEST(VersionCheck, RemoteCheckPrintsFourLinesOrNothing) {

@@ -37,6 +37,10 @@ TEST(SshFailureError, RemoteErrorTextSelectsTheMessage) {
       {"ssh: connect to host devbox port 22: Connection refused",
        kFailedPrefix + "ssh: connect to host devbox port 22: Connection refused"},
       {"daemon socket", kFailedPrefix + "daemon socket"},
+      // What the remote side wrote cannot drive the terminal; line feeds stay.
+      {"bad\r\x1b[KError: forged\n\x1b]0;title\x07",
+       kFailedPrefix + "bad\\r\\u{1b}[KError: forged\n\\u{1b}]0;title\\u{7}"},
+      {"daemon socket not found\x1b[2J", kUnavailablePrefix + "daemon socket not found\\u{1b}[2J"},
       {"", kFailedPrefix},
   };
   for (const Case& c : cases) {
