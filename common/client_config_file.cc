@@ -1,13 +1,9 @@
 #include "common/client_config_file.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include "common/bounded_file.h"
 #include "common/error.h"
-#include "common/os_error.h"
 #include "common/toml_nesting_limit.h"
 #include "common/utf8.h"
 
@@ -18,12 +14,6 @@ std::optional<std::string> non_empty(const std::optional<std::string>& value) {
   if (!value || value->empty()) return std::nullopt;
   return value;
 }
-
-// Closes the descriptor when the read is over, whichever way it ends.
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() { ::close(fd); }
-};
 
 }  // namespace
 
@@ -41,24 +31,9 @@ std::optional<std::filesystem::path> client_config_path(
 std::optional<std::string> read_client_config(const std::filesystem::path& path,
                                               const ClientConfigTexts& texts) {
   const std::string context = fmt::format("read config {}", to_utf8_lossy(path.native()));
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw os_error_with_context(context, errno);
-  }
-  FileDescriptor file{fd};
-  std::string text;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw os_error_with_context(context, errno);
-    }
-    if (n == 0) break;
-    text.append(buffer, n);
-  }
-  if (!is_valid_utf8(text)) throw Error(std::string(texts.not_utf8)).context(context);
+  std::optional<std::string> text =
+      with_context(context, [&] { return read_bounded_file(path.string()); });
+  if (text && !is_valid_utf8(*text)) throw Error(std::string(texts.not_utf8)).context(context);
   return text;
 }
 

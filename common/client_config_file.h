@@ -26,7 +26,8 @@ std::optional<std::filesystem::path> client_config_path(
     const std::optional<std::string>& xdg_config_home, const std::optional<std::string>& home);
 
 // The whole file as UTF-8 text; none when it does not exist. Other failures throw common::Error
-// "read config {path}" over the system's error or `texts.not_utf8`.
+// "read config {path}" over the system's error, the refusal of a file that is not a regular file
+// (a FIFO is never waited on) or is above 16 MiB (common/bounded_file.h), or `texts.not_utf8`.
 std::optional<std::string> read_client_config(const std::filesystem::path& path,
                                               const ClientConfigTexts& texts);
 

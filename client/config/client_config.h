@@ -19,7 +19,8 @@ namespace kov::client {
 std::filesystem::path client_config_path(const Environment& env);
 
 // The whole text of the file; none when it does not exist. Other failures, text that is not
-// UTF-8 included, throw under "read config {path}".
+// UTF-8, a file that is not a regular file (a FIFO is never waited on) and one above 16 MiB
+// included, throw under "read config {path}" (common/bounded_file.h).
 std::optional<std::string> read_optional_config(const std::filesystem::path& path);
 
 // Parses `text` as TOML and checks that its root holds only known sections. `path` is used in
