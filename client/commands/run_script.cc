@@ -1,43 +1,30 @@
 #include "client/commands/run_script.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "client/commands/command_connection.h"
 #include "client/config/path_display.h"
 #include "client/link/session_attach.h"
+#include "common/bounded_file.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
+#include "common/visible_text.h"
 #include "protocol/base64.h"
 
 namespace kov::client {
 namespace {
 
-// The whole file as UTF-8 text.
+// The whole file as UTF-8 text; a file that does not exist is the OS error.
 std::string read_script_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw common::os_error(errno);
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw common::os_error(err);
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (!common::is_valid_utf8(text)) throw common::Error("stream did not contain valid UTF-8");
-  return text;
+  std::optional<std::string> text = common::read_bounded_file(path.string());
+  if (!text) throw common::os_error(ENOENT);
+  if (!common::is_valid_utf8(*text)) throw common::Error("stream did not contain valid UTF-8");
+  return std::move(*text);
 }
 
 bool refresh_from_env(const Environment& env) {
@@ -64,13 +51,16 @@ std::string attach_context(const std::string& name, bool refresh) {
 struct ScriptWait {
   std::uint32_t request_id = 0;
   std::optional<std::string> script_id;
-  // ScriptFinished events of scripts not (yet) known as ours, in arrival order.
-  std::vector<std::pair<std::string, std::int32_t>> early_finishes;
+  // ScriptFinished events that arrived while our script id was still unknown, in arrival order;
+  // at most kMaxEarlyFinishes of them, the oldest dropped first. A daemon that reports other
+  // scripts' ends on this connection cannot make it grow without limit.
+  std::deque<std::pair<std::string, std::int32_t>> early_finishes;
 
   // Acts on the reply to RunScript; the exit code when an earlier finish was ours.
   std::optional<std::int32_t> on_reply(const protocol::ResponsePayload& payload) {
     if (const auto* error = std::get_if<protocol::ResponseError>(&payload)) {
-      throw common::Error(fmt::format("kov run failed [{}]: {}", error->code, error->message));
+      throw common::Error(fmt::format("kov run failed [{}]: {}", common::visible_text(error->code),
+                                      common::visible_text(error->message)));
     }
     const auto* created =
         std::get_if<protocol::ok::ScriptCreated>(&std::get<protocol::OkPayload>(payload));
@@ -82,9 +72,12 @@ struct ScriptWait {
     for (const auto& [id, exit_code] : early_finishes) {
       if (id == *script_id) return exit_code;
     }
+    early_finishes.clear();  // from now on our own finish is recognised as it comes
     if (const auto& failure = created->submit_error) {
-      throw common::Error(fmt::format("script {} submission failed at item {} [{}]: {}", *script_id,
-                                      failure->index, failure->code, failure->message));
+      throw common::Error(fmt::format("script {} submission failed at item {} [{}]: {}",
+                                      common::visible_text(*script_id), failure->index,
+                                      common::visible_text(failure->code),
+                                      common::visible_text(failure->message)));
     }
     return std::nullopt;
   }
@@ -103,8 +96,12 @@ struct ScriptWait {
       output.write(binary->stream,
                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } else if (auto* finished = std::get_if<protocol::event::ScriptFinished>(&event)) {
-      if (script_id && *script_id == finished->script_id) return finished->exit_code;
-      early_finishes.emplace_back(std::move(finished->script_id), finished->exit_code);
+      if (script_id) {
+        if (*script_id == finished->script_id) return finished->exit_code;
+      } else {
+        if (early_finishes.size() == kMaxEarlyFinishes) early_finishes.pop_front();
+        early_finishes.emplace_back(std::move(finished->script_id), finished->exit_code);
+      }
     }
     return std::nullopt;
   }

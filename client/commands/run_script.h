@@ -34,6 +34,10 @@ common::Error session_refresh_env_utf8_error();
 // "decode binary output chunk" over the decoder's error.
 common::Error binary_chunk_decode_error(common::Error cause);
 
+// Finishes that arrive before ScriptCreated are remembered, at most this many (the oldest are
+// forgotten first).
+inline constexpr std::size_t kMaxEarlyFinishes = 256;
+
 // Sends one RunScript and reads messages until the ScriptFinished of the script it created
 // (a finish that arrives before ScriptCreated is remembered and matched then), writing every
 // output chunk to `output`. Returns that event's exit code.

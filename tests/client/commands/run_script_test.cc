@@ -114,6 +114,27 @@ TEST_F(SubmitTest, OtherScriptsFinishesAndOtherResponsesAreSkipped) {
   EXPECT_EQ(submit(), 0);
 }
 
+TEST_F(SubmitTest, EarlyFinishesAreBoundedOldestFirst) {
+  // Our finish came first and was pushed out by as many foreign ones as are kept: the runner
+  // waits for the next one instead of growing without limit.
+  peer.send_frame(finished("S1", 3));
+  for (std::size_t i = 0; i < kMaxEarlyFinishes; ++i) {
+    peer.send_frame(finished("X" + std::to_string(i), 9));
+  }
+  peer.respond(1, kCreated);
+  peer.send_frame(finished("S1", 4));
+  EXPECT_EQ(submit(), 4);
+}
+
+TEST_F(SubmitTest, EarlyFinishesUpToTheBoundAreKept) {
+  peer.send_frame(finished("S1", 3));
+  for (std::size_t i = 0; i + 1 < kMaxEarlyFinishes; ++i) {
+    peer.send_frame(finished("X" + std::to_string(i), 9));
+  }
+  peer.respond(1, kCreated);
+  EXPECT_EQ(submit(), 3);
+}
+
 TEST_F(SubmitTest, FailuresOfTheRun) {
   struct Case {
     std::vector<std::string> frames;
