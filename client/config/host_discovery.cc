@@ -11,6 +11,7 @@
 #include "client/config/client_config.h"
 #include "client/config/path_display.h"
 #include "common/error.h"
+#include "common/logging.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 
@@ -19,8 +20,28 @@ namespace {
 
 // A numeric range may yield at most this many names beyond its first.
 constexpr uint64_t kMaxRangeSpan = 4096;
-// The widest zero-filled number a name may carry.
-constexpr size_t kMaxNumberWidth = 65535;
+
+constexpr std::string_view kLogTarget = "host_discovery";
+
+// The names one discovery may still produce; once they are used up, further names are dropped.
+class NameBudget {
+ public:
+  // Whether one more name may be produced.
+  bool take() {
+    if (left_ == 0) {
+      exhausted_ = true;
+      return false;
+    }
+    --left_;
+    return true;
+  }
+  size_t left() const { return left_; }
+  bool exhausted() const { return exhausted_; }
+
+ private:
+  size_t left_ = kMaxDiscoveredNames;
+  bool exhausted_ = false;
+};
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -46,14 +67,14 @@ void for_each_line_words(std::string_view text, F&& f) {
   }
 }
 
-void add_ssh_config_hosts(std::string_view text, HostSet& hosts) {
+void add_ssh_config_hosts(std::string_view text, HostSet& hosts, NameBudget& budget) {
   for_each_line_words(text, [&](const std::vector<std::string_view>& words) {
     if (words.empty() || !ascii_equal_ignore_case(words[0], "host")) return;
     for (size_t i = 1; i < words.size(); ++i) {
       std::string_view word = words[i];
       if (word.starts_with('!') || word.find_first_of("*?") != std::string_view::npos) continue;
       if (word.starts_with('-')) continue;
-      hosts.emplace(word);
+      if (budget.take()) hosts.emplace(word);
     }
   });
 }
@@ -62,6 +83,11 @@ void add_if_discoverable(std::string_view host, HostSet& hosts) {
   // A name with surrounding blanks is no host name, even though the check trims.
   if (common::trim_white_space(host).size() != host.size()) return;
   if (is_discoverable_host(host)) hosts.emplace(host);
+}
+
+// endpoint_host within the budget.
+void add_endpoint_host(std::string_view text, HostSet& hosts, NameBudget& budget) {
+  if (budget.take()) endpoint_host(text, hosts);
 }
 
 // Pieces between white space, commas and semicolons; empty pieces included.
@@ -92,7 +118,7 @@ std::optional<uint64_t> parse_bound(std::string_view text) {
 }
 
 void expand_range_item(std::string_view prefix, std::string_view item, std::string_view suffix,
-                       std::vector<std::string>& names) {
+                       std::vector<std::string>& names, size_t max_names) {
   size_t dash = item.find('-');
   if (dash == std::string_view::npos) {
     if (!item.empty()) names.push_back(fmt::format("{}{}{}", prefix, item, suffix));
@@ -104,14 +130,14 @@ void expand_range_item(std::string_view prefix, std::string_view item, std::stri
   auto high = parse_bound(high_text);
   if (!low || !high || *low > *high || *high - *low > kMaxRangeSpan) return;
   size_t width = std::max(low_text.size(), high_text.size());
-  if (width > kMaxNumberWidth) return;
-  for (uint64_t n = *low;; ++n) {
+  if (width > kMaxRangeNumberWidth) return;
+  for (uint64_t n = *low; names.size() < max_names; ++n) {
     names.push_back(fmt::format("{}{:0{}}{}", prefix, n, width, suffix));
     if (n == *high) break;
   }
 }
 
-void expand_piece(std::string_view piece, std::vector<std::string>& names) {
+void expand_piece(std::string_view piece, std::vector<std::string>& names, size_t max_names) {
   size_t open = piece.find('[');
   size_t close = open == std::string_view::npos ? open : piece.find(']', open);
   if (close == std::string_view::npos) {
@@ -121,12 +147,19 @@ void expand_piece(std::string_view piece, std::vector<std::string>& names) {
   std::string_view prefix = piece.substr(0, open);
   std::string_view inner = piece.substr(open + 1, close - open - 1);
   std::string_view suffix = piece.substr(close + 1);
-  while (true) {
+  while (names.size() < max_names) {
     size_t comma = inner.find(',');
-    expand_range_item(prefix, inner.substr(0, comma), suffix, names);
+    expand_range_item(prefix, inner.substr(0, comma), suffix, names, max_names);
     if (comma == std::string_view::npos) break;
     inner.remove_prefix(comma + 1);
   }
+}
+
+void warn_when_exhausted(const NameBudget& budget) {
+  if (!budget.exhausted()) return;
+  common::log_event(common::LogLevel::Warn, kLogTarget,
+                    "ssh host discovery produced too many names; the rest are dropped",
+                    {{"limit", std::to_string(kMaxDiscoveredNames)}});
 }
 
 std::string read_host_file(const std::string& path) {
@@ -185,15 +218,15 @@ void endpoint_host(std::string_view text, HostSet& hosts) {
   add_if_discoverable(host, hosts);
 }
 
-std::vector<std::string> expand_bracket_ranges(std::string_view value) {
+std::vector<std::string> expand_bracket_ranges(std::string_view value, size_t max_names) {
   std::vector<std::string> names;
   size_t depth = 0;
   size_t start = 0;
   auto take_piece = [&](size_t end) {
     std::string_view piece = common::trim_white_space(value.substr(start, end - start));
-    if (!piece.empty()) expand_piece(piece, names);
+    if (!piece.empty() && names.size() < max_names) expand_piece(piece, names, max_names);
   };
-  for (size_t i = 0; i < value.size(); ++i) {
+  for (size_t i = 0; i < value.size() && names.size() < max_names; ++i) {
     char c = value[i];
     if (c == '[') {
       ++depth;
@@ -212,12 +245,14 @@ HostSet discover_ssh_hosts(const HostDiscoveryConfig& config, const Environment&
   std::optional<std::string> home = env.get_non_empty("HOME");
   if (!home) throw common::Error("HOME is not set; set HOME or disable transport.auto_detect_ssh");
   HostSet hosts;
+  NameBudget budget;
   const std::filesystem::path ssh_config = std::filesystem::path(*home) / ".ssh" / "config";
   if (std::optional<std::string> text = read_optional_config(ssh_config)) {
-    add_ssh_config_hosts(*text, hosts);
+    add_ssh_config_hosts(*text, hosts, budget);
   }
   if (config.env_hosts.empty() && config.env_endpoints.empty() && config.env_hostfiles.empty() &&
       config.env_bracket_ranges.empty()) {
+    warn_when_exhausted(budget);
     return hosts;
   }
   for (const auto& [name, raw_value] : env.variables) {
@@ -226,18 +261,24 @@ HostSet discover_ssh_hosts(const HostDiscoveryConfig& config, const Environment&
     std::string_view value = common::trim_white_space(raw_value);
     if (value.empty()) continue;
     if (contains(config.env_hosts, name) || contains(config.env_endpoints, name)) {
-      for (std::string_view piece : split_host_list(value)) endpoint_host(piece, hosts);
+      for (std::string_view piece : split_host_list(value)) {
+        add_endpoint_host(piece, hosts, budget);
+      }
     }
     if (contains(config.env_hostfiles, name)) {
       std::string text = read_host_file(std::string(value));
       for_each_line_words(text, [&](const std::vector<std::string_view>& words) {
-        for (std::string_view word : words) endpoint_host(word, hosts);
+        for (std::string_view word : words) add_endpoint_host(word, hosts, budget);
       });
     }
     if (contains(config.env_bracket_ranges, name)) {
-      for (const std::string& host : expand_bracket_ranges(value)) add_if_discoverable(host, hosts);
+      // One name more than is left tells whether the value had more to give.
+      for (const std::string& host : expand_bracket_ranges(value, budget.left() + 1)) {
+        if (budget.take()) add_if_discoverable(host, hosts);
+      }
     }
   }
+  warn_when_exhausted(budget);
   return hosts;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/logging.h"
 #include "tests/client/test_support.h"
 
 namespace kov::client {
@@ -86,8 +87,24 @@ TEST(ExpandBracketRanges, ExpandsOneGroupPerPiece) {
   };
   for (const auto& c : cases) EXPECT_EQ(expand_bracket_ranges(c.value), c.names) << c.value;
 
-  EXPECT_EQ(expand_bracket_ranges("n[0-4096]").size(), 4097u);
+  EXPECT_EQ(expand_bracket_ranges("n[0-4096]", 5000).size(), 4097u);
   EXPECT_TRUE(expand_bracket_ranges("n[1-5000]").empty());
+}
+
+TEST(ExpandBracketRanges, AmplificationIsBounded) {
+  // Zero-filled numbers are at most 20 digits wide: enough for every 64-bit number.
+  EXPECT_EQ(expand_bracket_ranges("n[00000000000000000001-2]"),
+            (std::vector<std::string>{"n00000000000000000001", "n00000000000000000002"}));
+  EXPECT_TRUE(expand_bracket_ranges("n[000000000000000000001-2]").empty());
+  EXPECT_TRUE(expand_bracket_ranges("h[" + std::string(65535, '0') + "-4096]").empty());
+
+  // However many ranges a value holds, no more names come out than asked for.
+  std::string many = "h[";
+  for (int i = 0; i < 9000; ++i) many += "0-4096,";
+  many += "]";
+  EXPECT_EQ(expand_bracket_ranges(many).size(), kMaxDiscoveredNames);
+  EXPECT_EQ(expand_bracket_ranges("a[0-4096],b[0-4096]", 5000).size(), 5000u);
+  EXPECT_EQ(expand_bracket_ranges("a,b,c", 2), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(DiscoverSshHosts, NeedsHome) {
@@ -144,6 +161,39 @@ TEST(DiscoverSshHosts, ReadsTheNamedVariablesAndFiles) {
   EXPECT_EQ(discover_ssh_hosts(config, env),
             (HostSet{"a1", "a2", "a3", "a4", "b1", "e1.example", "fe80::9", "node1", "node2",
                      "node3", "r01", "r02", "second"}));
+}
+
+TEST(DiscoverSshHosts, NamesOfOneDiscoveryAreBoundedWithAWarning) {
+  common::init_logging();
+  TempDir home;
+  std::string many_hosts;
+  for (int i = 0; i < 3000; ++i) many_hosts += "host" + std::to_string(i) + "\n";
+  home.write("hosts.txt", many_hosts);
+  HostDiscoveryConfig config;
+  config.env_hostfiles = {"HOSTFILE"};
+  config.env_bracket_ranges = {"RANGES"};
+  std::string ranges = "n[";
+  for (int i = 0; i < 9000; ++i) ranges += "0-4096,";
+  ranges += "]";
+  const Environment env =
+      env_of({{"HOME", home.str()}, {"HOSTFILE", home.str("hosts.txt")}, {"RANGES", ranges}});
+  ::testing::internal::CaptureStderr();
+  const HostSet hosts = discover_ssh_hosts(config, env);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(hosts.size(), kMaxDiscoveredNames);
+  EXPECT_TRUE(hosts.contains("host2999"));
+  EXPECT_TRUE(hosts.contains("n1095"));
+  EXPECT_FALSE(hosts.contains("n1096"));
+  EXPECT_NE(log.find("ssh host discovery produced too many names; the rest are dropped"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("limit=4096"), std::string::npos) << log;
+
+  // Within the bound nothing is said.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(discover_ssh_hosts(config, env_of({{"HOME", home.str()}, {"RANGES", "n[1-2]"}})),
+            (HostSet{"n1", "n2"}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(DiscoverSshHosts, SkipsValuesThatAreNotText) {
