@@ -13,6 +13,7 @@
 #include "client/config/path_display.h"
 #include "client/daemon/daemon_command.h"
 #include "client/daemon/daemon_executable.h"
+#include "client/daemon/socket_directory.h"
 #include "client/link/connect_unix.h"
 #include "client/link/unix_stream.h"
 #include "common/error.h"
@@ -46,11 +47,11 @@ asio::awaitable<std::optional<Connection>> probe(const std::string& socket_path)
 }
 
 // The `kov-shell` directory that holds the socket, created for the daemon with mode 0700 when
-// it does not exist yet. A directory that exists is used as it stands, and a missing parent is
-// left to the daemon, which makes the whole path; any other failure ends the start: "create
-// socket directory {}" over the OS error. The mode only keeps other users out of a directory we
-// made; what makes a daemon trusted is the peer-credential check before the Handshake
-// (check_daemon_peer), on every connection, whoever made the directory.
+// it does not exist yet. A missing parent is left to the daemon, which makes the whole path; any
+// other failure ends the start: "create socket directory {}" over the OS error. A directory that
+// exists must be a real directory of ours that nobody else may write (check_socket_directory)
+// before a daemon is started into it. What makes a running daemon trusted is still the
+// peer-credential check before the Handshake (check_daemon_peer), on every connection.
 void prepare_socket_directory(const std::string& socket_path) {
   const std::filesystem::path directory = std::filesystem::path(socket_path).parent_path();
   if (directory.filename() != "kov-shell") return;
@@ -58,6 +59,7 @@ void prepare_socket_directory(const std::string& socket_path) {
     throw common::os_error_with_context(
         fmt::format("create socket directory {}", display_path(directory)), errno);
   }
+  check_socket_directory(directory);
 }
 
 void write_stderr(const std::string& text) {
