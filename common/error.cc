@@ -1,6 +1,14 @@
 #include "common/error.h"
 
+#include <new>
+
 namespace kov::common {
+
+Error error_from_exception(const std::exception& e) {
+  if (const auto* error = dynamic_cast<const Error*>(&e)) return *error;
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return Error("out of memory");
+  return Error(e.what());
+}
 
 Error::Error(std::string message) {
   messages_.push_back(std::move(message));

@@ -28,6 +28,10 @@ class Error : public std::exception {
 // Every message of the chain, outermost first, joined by ": ".
 std::string one_line(const Error& error);
 
+// Any exception as an Error: an Error as it is, running out of memory as "out of memory",
+// others by their what() text.
+Error error_from_exception(const std::exception& e);
+
 // Runs `f`; any Error (or other std::exception) leaving it gets `message` as its outer context.
 template <class F>
 decltype(auto) with_context(const std::string& message, F&& f) {
@@ -37,7 +41,7 @@ decltype(auto) with_context(const std::string& message, F&& f) {
     e.context(message);
     throw;
   } catch (const std::exception& e) {
-    throw Error(e.what()).context(message);
+    throw error_from_exception(e).context(message);
   }
 }
 

@@ -46,7 +46,7 @@ int front_main(const std::vector<std::string>& args) {
   } catch (const common::Error& error) {
     return common::report_error(error);
   } catch (const std::exception& error) {
-    return common::report_error(common::Error(error.what()));
+    return common::report_error(common::error_from_exception(error));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/error.h"
 #include "common/os_error.h"
 
 namespace kov::client {
@@ -43,7 +44,7 @@ ScriptOutput::ScriptOutput(int stdout_fd, int stderr_fd)
 
 void ScriptOutput::write(protocol::OutputStream stream, std::string_view bytes) {
   if (stream == protocol::OutputStream::Stderr) {
-    write_fully(stderr_fd_, bytes);
+    common::with_context("write standard error", [&] { write_fully(stderr_fd_, bytes); });
   } else {
     write_stdout(bytes);
   }
@@ -68,7 +69,7 @@ void ScriptOutput::flush() {
 
 void ScriptOutput::write_pending_and(std::string_view more) {
   try {
-    write_fully(stdout_fd_, pending_, more);
+    common::with_context("write standard output", [&] { write_fully(stdout_fd_, pending_, more); });
   } catch (...) {
     pending_.clear();
     throw;

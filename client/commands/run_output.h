@@ -18,9 +18,11 @@ class ScriptOutput {
   ScriptOutput(const ScriptOutput&) = delete;
   ScriptOutput& operator=(const ScriptOutput&) = delete;
 
-  // Writes `bytes` to the stream's descriptor; throws the OS error when writing fails.
+  // Writes `bytes` to the stream's descriptor; throws the OS error under "write standard
+  // output" or "write standard error" when writing fails.
   void write(protocol::OutputStream stream, std::string_view bytes);
-  // Writes what standard output still holds; throws the OS error when writing fails.
+  // Writes what standard output still holds; throws the OS error under "write standard output"
+  // when writing fails.
   void flush();
 
   // Bytes of standard output held back until their line ends.

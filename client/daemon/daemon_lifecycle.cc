@@ -72,7 +72,7 @@ asio::awaitable<std::optional<Connection>> connect_local_daemon(Connection&& giv
   } catch (const common::Error& error) {
     validation_failure = error;
   } catch (const std::exception& error) {
-    validation_failure = common::Error(error.what());
+    validation_failure = common::error_from_exception(error);
   }
   if (validation_failure) {
     const std::string text = chain_text(*validation_failure);

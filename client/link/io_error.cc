@@ -8,7 +8,10 @@ namespace kov::client {
 
 common::Error io_error(const std::error_code& ec) {
   if (ec == asio::error::eof) return early_eof();
-  if (ec.category() == std::system_category()) return common::os_error(ec.value());
+  // The runtime reports system errors in a category of its own, not the standard one.
+  if (ec.category() == std::system_category() || ec.category() == asio::system_category()) {
+    return common::os_error(ec.value());
+  }
   return common::Error(ec.message());
 }
 

@@ -8,7 +8,8 @@
 
 namespace kov::client {
 
-// An OS error reads "{strerror text} (os error {n})"; other categories keep their own text.
+// An OS error (of the standard or the runtime's system category) reads "{strerror text} (os
+// error {n})"; other categories keep their own text.
 common::Error io_error(const std::error_code& ec);
 
 // A read or write on a daemon stream failed: the text of io_error, as a lost link.

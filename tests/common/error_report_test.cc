@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "common/os_error.h"
 
 namespace kov::common {
@@ -62,6 +65,21 @@ TEST(ErrorContext, WithContextWrapsBothErrorKinds) {
     EXPECT_EQ(e.messages(), (std::vector<std::string>{"outer", "std"}));
   }
   EXPECT_EQ(with_context("x", [] { return 7; }), 7);
+}
+
+TEST(ErrorContext, RunningOutOfMemoryIsReportedAsSuch) {
+  EXPECT_EQ(error_from_exception(std::bad_alloc()).messages(),
+            std::vector<std::string>{"out of memory"});
+  EXPECT_EQ(error_from_exception(std::runtime_error("std")).messages(),
+            std::vector<std::string>{"std"});
+  EXPECT_EQ(error_from_exception(chain({"a", "b"})).messages(),
+            (std::vector<std::string>{"a", "b"}));
+  try {
+    with_context("read config x", []() -> int { throw std::bad_alloc(); });
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(format_error_report(e), "Error: read config x\n\nCaused by:\n    out of memory\n");
+  }
 }
 
 TEST(OsError, Text) {

@@ -99,15 +99,18 @@ TEST(ScriptOutput, NonBlockingDescriptorThatIsFullIsWaitedFor) {
   ::close(fds[1]);
 }
 
-TEST(ScriptOutput, WriteFailureIsTheOsError) {
+TEST(ScriptOutput, WriteFailureSaysWhatItWasWriting) {
   Streams streams;
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
   ScriptOutput output(full, full);
   testing::expect_error([&] { output.write(OutputStream::Stderr, "x"); },
-                        {"No space left on device (os error 28)"});
+                        {"write standard error", "No space left on device (os error 28)"});
+  testing::expect_error([&] { output.write(OutputStream::Stdout, "a line\n"); },
+                        {"write standard output", "No space left on device (os error 28)"});
   output.write(OutputStream::Stdout, "held");
-  testing::expect_error([&] { output.flush(); }, {"No space left on device (os error 28)"});
+  testing::expect_error([&] { output.flush(); },
+                        {"write standard output", "No space left on device (os error 28)"});
   output.flush();  // nothing is held after a failure
   ::close(full);
 }

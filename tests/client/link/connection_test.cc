@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/link/capability_gate.h"
+#include "client/link/io_error.h"
 #include "common/error.h"
 #include "tests/client/link/peer.h"
 
@@ -73,6 +74,22 @@ TEST(CapabilityGate, WatchCommands) {
   }
   EXPECT_EQ(required_capability(req::Handshake{}), std::nullopt);
   EXPECT_EQ(required_capability(req::SessionInfo{"x"}), "named-sessions");
+}
+
+TEST(IoError, SystemErrorsReadAsOsErrors) {
+  EXPECT_EQ(io_error(std::error_code(ECONNRESET, std::system_category())).messages(),
+            std::vector<std::string>{"Connection reset by peer (os error 104)"});
+  EXPECT_EQ(io_error(asio::error_code(EPIPE, asio::system_category())).messages(),
+            std::vector<std::string>{"Broken pipe (os error 32)"});
+  EXPECT_EQ(io_error(asio::error::eof).messages(), std::vector<std::string>{"early eof"});
+
+  // As a failed socket write shows it.
+  ScriptedPeer peer;
+  Connection conn = peer.connection();
+  peer.close();
+  const protocol::RequestPayload ping(req::Ping{});
+  EXPECT_EQ(error_chain([&] { peer.run(send_request(conn, ping)); }),
+            (std::vector<std::string>{"write to socket", "Broken pipe (os error 32)"}));
 }
 
 TEST(ReadMessage, FramingErrors) {
