@@ -12,6 +12,7 @@
 #include <map>
 
 #include "common/os_error.h"
+#include "common/program_end.h"
 
 extern char** environ;
 
@@ -118,6 +119,7 @@ ExitStatus Child::wait() {
     if (errno != EINTR) throw os_error_with_context("wait for child process", errno);
   }
   reaped_ = true;
+  release_from_program_end(pid_);
   return decode_status(raw);
 }
 
@@ -128,6 +130,7 @@ std::optional<ExitStatus> Child::try_wait() {
   if (r == 0) return std::nullopt;
   if (r < 0) throw os_error_with_context("wait for child process", errno);
   reaped_ = true;
+  release_from_program_end(pid_);
   return decode_status(raw);
 }
 
@@ -138,6 +141,7 @@ void Child::kill_and_reap() {
   while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
   }
   reaped_ = true;
+  release_from_program_end(pid_);
 }
 
 std::variant<Child, int> try_spawn(const Command& command) {

@@ -57,7 +57,8 @@ class Child {
   ExitStatus wait();
   // Non-blocking check.
   std::optional<ExitStatus> try_wait();
-  // SIGKILL, then reaps. Safe to call when already reaped.
+  // SIGKILL, then reaps. Safe to call when already reaped. Reaping releases the child from
+  // being ended with the program (common/program_end.h).
   void kill_and_reap();
 
  private:

@@ -10,9 +10,11 @@
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/process.h"
+#include "common/program_end.h"
 
 int main(int argc, char** argv) {
   kov::common::ignore_sigpipe();
+  kov::common::end_children_with_program();
   try {
     std::vector<std::string> args(argv, argv + argc);
     int status = kov::client::cli_main(args, kov::client::process_environment());
@@ -21,6 +23,6 @@ int main(int argc, char** argv) {
   } catch (const kov::common::Error& e) {
     return kov::common::report_error(e);
   } catch (const std::exception& e) {
-    return kov::common::report_error(kov::common::Error(e.what()));
+    return kov::common::report_error(kov::common::error_from_exception(e));
   }
 }

@@ -18,6 +18,7 @@
 #include "common/error.h"
 #include "common/os_error.h"
 #include "common/process.h"
+#include "common/program_end.h"
 #include "common/search_path.h"
 
 namespace kov::client {
@@ -35,7 +36,10 @@ common::Child spawn_ssh(const SshProfile& profile) {
                           .in = common::StdioMode::Pipe,
                           .out = common::StdioMode::Pipe,
                           .err = common::StdioMode::Pipe};
-  return common::with_context(context, [&] { return common::spawn(command); });
+  common::Child child = common::with_context(context, [&] { return common::spawn(command); });
+  // Killed and reaped with the stream; and before the program ends, should a signal end it.
+  common::end_with_program(child.pid());
+  return child;
 }
 
 // Takes the pipe end over from the child handle; "capture ssh {name}" when it is missing.
@@ -91,7 +95,7 @@ asio::awaitable<SshConnection> connect_ssh(const ResolvedTransport& transport) {
   } catch (const common::Error& e) {
     failure = e;
   } catch (const std::exception& e) {
-    failure = common::Error(e.what());
+    failure = common::error_from_exception(e);
   }
   if (failure) {
     const SshFailureSubject subject{target->profile_name, profile.destination,

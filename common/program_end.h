@@ -1,0 +1,19 @@
+#pragma once
+// Children that must not outlive the program (an ssh child still connecting, say): when SIGTERM,
+// SIGHUP or SIGINT ends the program, each such child is killed and reaped first, then the
+// program ends with that signal's status, as it would have without the handler.
+
+#include <sys/types.h>
+
+namespace kov::common {
+
+// Installs the handlers of the three signals. Called once, early, by a program that may have
+// such children.
+void end_children_with_program();
+
+// Marks a child of ours (by pid) to be ended with the program; up to 16 at a time (a child
+// beyond that is not marked). Child releases it once reaped.
+void end_with_program(pid_t pid);
+void release_from_program_end(pid_t pid);
+
+}  // namespace kov::common
