@@ -59,7 +59,7 @@ TEST(Disconnected, TellsALostLinkFromOtherFailures) {
        {true, {"read message body", "early eof"}}},
       {"resets the link",
        [](ScriptedPeer& p) { p.close(); },
-       {true, {"read length prefix", "Connection reset by peer"}}},
+       {true, {"read length prefix", "Connection reset by peer (os error 104)"}}},
       {"refuses the request",
        [](ScriptedPeer& p) { p.respond(1, R"({"Err":{"code":"busy","message":"later"}})"); },
        {false, {"daemon error while ping [busy]: later"}}},
@@ -92,7 +92,7 @@ TEST(Disconnected, AWriteOnAClosedLink) {
   peer.close();
   const Failure got = failure_of([&] { peer.run(send_request(conn, req::Ping{})); });
   EXPECT_TRUE(got.disconnected);
-  EXPECT_THAT(got.chain, ::testing::ElementsAre("write to socket", "Broken pipe"));
+  EXPECT_THAT(got.chain, ::testing::ElementsAre("write to socket", "Broken pipe (os error 32)"));
 }
 
 TEST(Disconnected, ContextKeepsTheType) {

@@ -77,12 +77,6 @@ class ScriptedPeer {
 
   // Ends the daemon's side of the stream (the client then reads end of stream).
   void close_writes() { ::shutdown(peer_fd_, SHUT_WR); }
-  // Closes the daemon's end altogether (the client's writes then fail).
-  void close() {
-    ::close(peer_fd_);
-    peer_fd_ = -1;
-  }
-
   // Closes the daemon's end altogether (what the client sent and nobody read resets the link).
   void close() {
     ::close(peer_fd_);
