@@ -14,5 +14,15 @@ function(kov_include_rule target)
     DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the includes of ${target}"
     VERBATIM)
-  target_sources(${target} PRIVATE ${stamp})
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  if(target_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    target_sources(${target} PRIVATE ${stamp})
+  else()
+    # A custom command runs only for targets of its own folder; a library made in a parent folder
+    # (kov_tui_app) waits for the check through a custom target.
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+    add_custom_target(${target}_include_rule_${folder_id} DEPENDS ${stamp})
+    add_dependencies(${target} ${target}_include_rule_${folder_id})
+  endif()
 endfunction()
