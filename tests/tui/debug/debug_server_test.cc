@@ -1,0 +1,335 @@
+#include "tui/debug/debug_server.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/error.h"
+#include "tests/tui/prog/temp_dir.h"
+#include "tui/debug/frame_capture.h"
+#include "tui/term/buffer.h"
+
+namespace kov::tui::debug {
+namespace {
+
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyModifiers;
+
+// The runtime on its own thread, as in kov-tui.
+class Runtime {
+ public:
+  Runtime() : work_(io_.get_executor()), thread_([this] { io_.run(); }) {}
+  ~Runtime() {
+    work_.reset();
+    io_.stop();
+    thread_.join();
+  }
+  asio::any_io_executor executor() { return io_.get_executor(); }
+
+  // Runs `f` on the runtime's thread and waits for it.
+  template <class F>
+  auto run(F f) {
+    std::packaged_task<decltype(f())()> task(std::move(f));
+    auto result = task.get_future();
+    asio::post(io_, [&task] { task(); });
+    return result.get();
+  }
+
+ private:
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::thread thread_;
+};
+
+// A client of the socket with plain blocking calls and a deadline on reads.
+class Peer {
+ public:
+  explicit Peer(const std::string& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~Peer() { ::close(fd_); }
+  bool connected() const { return connected_; }
+
+  void send(const std::string& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // The next line without "\n"; "<eof>" at the end, "<timeout>" when nothing came in time.
+  std::string line(int timeout_ms = 2000) {
+    for (;;) {
+      const auto lf = buffer_.find('\n');
+      if (lf != std::string::npos) {
+        std::string out = buffer_.substr(0, lf);
+        buffer_.erase(0, lf + 1);
+        return out;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, timeout_ms) <= 0) return "<timeout>";
+      char chunk[65536];
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return "<eof>";
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  std::string ask(const std::string& request) {
+    send(request + "\n");
+    return line();
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string buffer_;
+};
+
+class KeyLog {
+ public:
+  KeySink sink() {
+    return [this](const KeyEvent& key) {
+      std::lock_guard lock(mutex_);
+      if (closed_) return false;
+      keys_.push_back(key);
+      return true;
+    };
+  }
+  std::vector<KeyEvent> keys() {
+    std::lock_guard lock(mutex_);
+    return keys_;
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<KeyEvent> keys_;
+  bool closed_ = false;
+};
+
+// Starts a server that runs until `kept` goes; the error chain joined by " / " when it fails.
+std::string start_error(Runtime& runtime, const std::string& path,
+                        std::vector<DebugServerHandle>& kept) {
+  try {
+    kept.push_back(runtime.run([&] {
+      return start_debug_server(runtime.executor(), path, new_debug_snapshot(), KeySink{});
+    }));
+  } catch (const common::Error& e) {
+    std::string chain;
+    for (const auto& m : e.messages()) chain += (chain.empty() ? "" : " / ") + m;
+    return chain;
+  }
+  return "started";
+}
+
+class DebugServerTest : public ::testing::Test {
+ protected:
+  void start() {
+    handle_.emplace(runtime_.run(
+        [&] { return start_debug_server(runtime_.executor(), path_, snapshot_, keys_.sink()); }));
+  }
+  void draw(const std::string& text, term::Style style = {}) {
+    term::Buffer buffer(term::Rect{0, 0, 10, 2});
+    buffer.set_string(0, 0, text, style);
+    capture_frame(buffer, *snapshot_);
+  }
+
+  testing::TempDir dir_;
+  std::string path_ = dir_.path() / "a" / "b" / "debug.sock";
+  std::shared_ptr<TuiDebugSnapshot> snapshot_ = new_debug_snapshot();
+  KeyLog keys_;
+  Runtime runtime_;
+  std::optional<DebugServerHandle> handle_;
+};
+
+TEST_F(DebugServerTest, SocketFileAndParents) {
+  start();
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((dir_.path() / "a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((dir_.path() / "a" / "b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(DebugServerTest, WhatIsAlreadyAtThePath) {
+  std::vector<DebugServerHandle> kept;
+  // A socket left by an earlier run is replaced.
+  const std::string stale = dir_.path() / "stale.sock";
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, stale.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  EXPECT_EQ(start_error(runtime_, stale, kept), "started");
+  EXPECT_TRUE(Peer(stale).connected());
+
+  // A socket that answers is in use.
+  EXPECT_EQ(start_error(runtime_, stale, kept),
+            "remove stale debug socket " + stale + " / the socket is in use by a running process");
+
+  // Anything else stays where it is.
+  const std::string file = dir_.path() / "file";
+  std::ofstream(file) << "keep";
+  EXPECT_EQ(start_error(runtime_, file, kept),
+            "remove stale debug socket " + file + " / the path exists and is not a socket");
+  std::ifstream in(file);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "keep");
+
+  const std::string long_path = dir_.path() / std::string(108, 'x');
+  EXPECT_EQ(start_error(runtime_, long_path, kept),
+            "bind debug socket " + long_path + " / path must be shorter than SUN_LEN");
+
+  const std::string blocked = file + "/sub/debug.sock";
+  EXPECT_EQ(start_error(runtime_, blocked, kept),
+            "create debug socket parent " + file + "/sub / Not a directory (os error 20)");
+}
+
+TEST_F(DebugServerTest, RequestsAndReplies) {
+  start();
+  Peer peer(path_);
+  ASSERT_TRUE(peer.connected());
+  EXPECT_EQ(
+      peer.ask(R"({"id":3,"command":"capture"})"),
+      R"({"id":3,"err":{"code":"UNAVAILABLE","message":"no rendered frame is available yet"}})");
+  EXPECT_EQ(
+      peer.ask(R"({"id":4,"command":"state"})"),
+      R"({"id":4,"ok":{"state":{"mode":"JOB","focus":"input","input":"","sidebar_visible":false,"connected":false,"job_count":0,"cron_count":0,"active_display_tab":null,"display_tab_labels":[],"fg_active":false,"should_quit":false,"terminal_width":0,"terminal_height":0}}})");
+  EXPECT_EQ(
+      peer.ask("hello"),
+      R"({"id":0,"err":{"code":"INVALID_REQUEST","message":"invalid JSON request: expected value at line 1 column 1"}})");
+  peer.send("\n   \n\r\n");
+  draw("hi", term::fg(term::Color::Red));
+  EXPECT_EQ(
+      peer.ask(R"({"id":5,"command":"capture","styled":true})"
+               "\r"),
+      R"({"id":5,"ok":{"capture":{"text":"hi\n","width":10,"height":2,"styled":"\u001b[31mh\u001b[0m\u001b[31mi\u001b[0m\n"}}})");
+  EXPECT_EQ(peer.ask(R"({"id":6,"command":"capture"})"),
+            R"({"id":6,"ok":{"capture":{"text":"hi\n","width":10,"height":2}}})");
+
+  snapshot_->poisoned = true;
+  EXPECT_EQ(peer.ask(R"({"id":7,"command":"state"})"),
+            R"({"id":7,"err":{"code":"INTERNAL","message":"debug snapshot lock poisoned"}})");
+  EXPECT_EQ(peer.ask(R"({"id":8,"command":"capture"})"),
+            R"({"id":8,"err":{"code":"UNAVAILABLE","message":"debug snapshot lock poisoned"}})");
+}
+
+TEST_F(DebugServerTest, InjectedKeys) {
+  start();
+  Peer peer(path_);
+  const std::string ack = R"({"id":1,"ok":{"ack":{}}})";
+  EXPECT_EQ(peer.ask(R"({"id":1,"command":"send-keys","keys":["ctrl+c","bogus"]})"),
+            R"({"id":1,"err":{"code":"INVALID_REQUEST","message":"unknown key `bogus`"}})");
+  EXPECT_TRUE(keys_.keys().empty());
+  EXPECT_EQ(peer.ask(R"({"id":1,"command":"send-keys","keys":[]})"), ack);
+  EXPECT_EQ(peer.ask(R"({"id":1,"command":"send-keys","keys":["ctrl+c","Enter"]})"), ack);
+  EXPECT_EQ(peer.ask(R"({"id":1,"command":"write-chars","text":"hé\n"})"), ack);
+  EXPECT_EQ(peer.ask(R"({"id":1,"command":"write-chars","text":""})"), ack);
+  EXPECT_EQ(keys_.keys(), (std::vector<KeyEvent>{
+                              {KeyCode::character('c'), KeyModifiers::Ctrl},
+                              {term::Key::Enter},
+                              {KeyCode::character('h')},
+                              {KeyCode::character(U'é')},
+                              {KeyCode::character('\n')},
+                          }));
+  keys_.close();
+  const std::string gone =
+      R"({"id":2,"err":{"code":"UNAVAILABLE","message":"kov-tui event loop is not running"}})";
+  EXPECT_EQ(peer.ask(R"({"id":2,"command":"send-keys","keys":["a"]})"), gone);
+  EXPECT_EQ(peer.ask(R"({"id":2,"command":"write-chars","text":"a"})"), gone);
+}
+
+TEST_F(DebugServerTest, KeysGoOnTheApplicationEventChannel) {
+  auto channel = common::unbounded_chan<AppEvent>();
+  handle_.emplace(runtime_.run(
+      [&] { return start_debug_server(runtime_.executor(), path_, snapshot_, channel.sender); }));
+  Peer peer(path_);
+  EXPECT_EQ(peer.ask(R"({"id":1,"command":"send-keys","keys":["tab"]})"),
+            R"({"id":1,"ok":{"ack":{}}})");
+  auto event = channel.receiver.try_recv();
+  ASSERT_TRUE(event.has_value());
+  ASSERT_TRUE(std::holds_alternative<app_event::Key>(*event));
+  EXPECT_EQ(std::get<app_event::Key>(*event).key, KeyEvent{term::Key::Tab});
+
+  { auto ended = std::move(channel.receiver); }
+  EXPECT_EQ(
+      peer.ask(R"({"id":2,"command":"write-chars","text":"x"})"),
+      R"({"id":2,"err":{"code":"UNAVAILABLE","message":"kov-tui event loop is not running"}})");
+}
+
+TEST_F(DebugServerTest, SubscriptionFollowsTheText) {
+  start();
+  {
+    Peer early(path_);
+    EXPECT_EQ(early.ask(R"({"id":1,"command":"subscribe"})"), R"({"id":1,"ok":{"ack":{}}})");
+    EXPECT_EQ(early.line(), "<eof>");  // no frame yet: the subscription ends
+  }
+  draw("one");
+  Peer peer(path_);
+  EXPECT_EQ(peer.ask(R"({"id":2,"command":"subscribe","styled":true})"),
+            R"({"id":2,"ok":{"ack":{}}})");
+  EXPECT_EQ(peer.line(),
+            R"({"event":"frame","text":"one\n","width":10,"height":2,"styled":"one\n"})");
+  EXPECT_EQ(peer.line(200), "<timeout>");    // unchanged screen, nothing more
+  draw("one", term::fg(term::Color::Blue));  // colours alone send nothing
+  EXPECT_EQ(peer.line(200), "<timeout>");
+
+  // Another connection is served meanwhile.
+  Peer other(path_);
+  EXPECT_EQ(other.ask(R"({"id":3,"command":"capture"})"),
+            R"({"id":3,"ok":{"capture":{"text":"one\n","width":10,"height":2}}})");
+
+  draw("two");
+  EXPECT_EQ(peer.line(),
+            R"({"event":"frame","text":"two\n","width":10,"height":2,"styled":"two\n"})");
+}
+
+TEST_F(DebugServerTest, ShutdownStopsAcceptingOnly) {
+  start();
+  Peer served(path_);
+  handle_->shut_down();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Peer(path_).connected());
+  EXPECT_EQ(served.ask(R"({"id":1,"command":"send-keys","keys":[]})"),
+            R"({"id":1,"ok":{"ack":{}}})");
+  struct stat st {};
+  EXPECT_EQ(::stat(path_.c_str(), &st), 0);  // the file stays
+
+  // Dropping the handle ends the accepting just as well.
+  const std::string second = dir_.path() / "second.sock";
+  {
+    auto handle = runtime_.run(
+        [&] { return start_debug_server(runtime_.executor(), second, snapshot_, keys_.sink()); });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Peer(second).connected());
+}
+
+}  // namespace
+}  // namespace kov::tui::debug
