@@ -3,6 +3,7 @@
 #include "tui/app/clipboard.h"
 #include "tui/app/daemon_replies.h"
 #include "tui/app/display_tabs.h"
+#include "tui/app/foreground_input.h"
 #include "tui/app/job_lists.h"
 #include "tui/app/key_routing.h"
 #include "tui/app/local_commands.h"

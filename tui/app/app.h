@@ -21,6 +21,7 @@
 #include "common/chan.h"
 #include "protocol/eval_mode.h"
 #include "tui/app/app_event.h"
+#include "tui/app/clipboard.h"
 #include "tui/app/command_record.h"
 #include "tui/app/display_tab.h"
 #include "tui/app/foreground_attachment.h"
@@ -68,6 +69,7 @@ struct App {
   std::optional<client::RestartHook> restart_hook;
   std::map<std::uint32_t, PendingRequest> pending_requests;
   std::map<std::uint32_t, PendingRoleRequest> pending_role_requests;
+  std::vector<ClipboardWrite> clipboard_writes;  // for the run loop to write between frames
   std::uint16_t terminal_width = 80;
   std::uint16_t terminal_height = 24;
   bool connected = false;

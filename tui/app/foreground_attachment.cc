@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "common/logging.h"
+#include "common/utf8.h"
 #include "tui/app/app.h"
-#include "tui/app/tracked_request.h"
+#include "tui/app/foreground_input.h"
 
 namespace kov::tui {
 
@@ -23,11 +24,22 @@ bool matches(const App& app, std::string_view job_id, std::uint64_t attachment_i
 
 }  // namespace
 
+std::uint16_t foreground_screen_columns(std::uint16_t columns) {
+  return screen_dimension(columns, 2);
+}
+
+std::uint16_t foreground_screen_rows(std::uint16_t rows) {
+  return screen_dimension(rows, 3);
+}
+
 void attach_foreground(App& app, const protocol::ForegroundAttachmentInfo& info,
                        std::optional<size_t> record) {
   if (!info.id.empty() && info.id.front() == 'A') return;
-  app.pending_role_requests.clear();
   ForegroundAttachment attachment;
+  attachment.screen = TerminalEmulator(foreground_screen_rows(app.terminal_height),
+                                       foreground_screen_columns(app.terminal_width));
+  attachment.screen.feed(info.snapshot);
+  app.pending_role_requests.clear();
   attachment.record = record;
   attachment.job_id = info.id;
   attachment.attachment_id = info.attachment_id;
@@ -43,6 +55,8 @@ void send_foreground_resize(App& app, std::uint16_t columns, std::uint16_t rows)
 }
 
 void resize_foreground(App& app, std::uint16_t columns, std::uint16_t rows) {
+  if (!app.foreground) return;
+  app.foreground->screen.resize(foreground_screen_rows(rows), foreground_screen_columns(columns));
   send_foreground_resize(app, screen_dimension(columns, 2), screen_dimension(rows, 3));
 }
 
@@ -81,7 +95,18 @@ void role_request_failed(App& app, const PendingRoleRequest& request, std::strin
       action + " failed [" + std::string(code) + "]: " + std::string(message);
 }
 
-void apply_foreground_output(App&, std::string_view, std::uint64_t, std::span<const std::uint8_t>) {
+void apply_foreground_output(App& app, std::string_view job_id, std::uint64_t attachment_id,
+                             std::span<const std::uint8_t> data) {
+  if (!app.foreground) return;
+  if (!matches(app, job_id, attachment_id)) {
+    common::log_event(common::LogLevel::Debug, "app", "ignoring foreign foreground output",
+                      {{"event_job_id", std::string(job_id)},
+                       {"event_attachment_id", std::to_string(attachment_id)},
+                       {"attached_id", app.foreground->job_id},
+                       {"active_attachment_id", std::to_string(app.foreground->attachment_id)}});
+    return;
+  }
+  app.foreground->screen.feed(data);
 }
 
 void apply_control_changed(App& app, std::string_view job_id, std::uint64_t attachment_id,
@@ -99,25 +124,12 @@ void apply_foreground_exited(App& app, std::string_view job_id, std::uint64_t at
            entry.second.attachment_id == attachment.attachment_id;
   });
   if (!attachment.record) return;
-  if (CommandRecord* record = record_at(app.main_view, *attachment.record)) {
-    record->status =
-        reason == "done" || reason == "detached" ? RecordStatus::Success : RecordStatus::Error;
-  }
-}
-
-void paste_to_foreground(App& app, std::string_view text) {
-  if (!app.foreground || app.foreground->role != protocol::ForegroundRole::Controller) return;
-  send_foreground_request(app, protocol::request::FgInput{{text.begin(), text.end()}},
-                          "foreground input");
-}
-
-void send_foreground_request(App& app, protocol::RequestPayload request, std::string_view label) {
-  if (!app.connection) return;
-  auto queued = queue_request(app, std::move(request));
-  if (auto* refusal = std::get_if<std::string>(&queued)) {
-    common::log_event(common::LogLevel::Warn, "app",
-                      "failed to send " + std::string(label) + ": " + *refusal);
-  }
+  CommandRecord* record = record_at(app.main_view, *attachment.record);
+  if (!record) return;
+  record->status =
+      reason == "done" || reason == "detached" ? RecordStatus::Success : RecordStatus::Error;
+  std::string last_screen = common::to_utf8_lossy(attachment.screen.formatted_contents());
+  if (!last_screen.empty()) record->body = std::move(last_screen);
 }
 
 }  // namespace kov::tui

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "protocol/foreground_attachment_info.h"
-#include "protocol/request_payload.h"
 #include "tui/app/pending_role_request.h"
+#include "tui/emulator/terminal_emulator.h"
 
 namespace kov::tui {
 
@@ -17,13 +17,19 @@ struct App;
 
 struct ForegroundAttachment {
   std::optional<size_t> record;  // the card of the command that attached
+  TerminalEmulator screen;       // the job's terminal, fed the snapshot and every output
   std::string job_id;
-  std::optional<std::string> status_text;
+  std::optional<std::string> status_text;  // shown in the view's footer
   std::uint64_t attachment_id = 0;
   protocol::ForegroundRole role = protocol::ForegroundRole::Controller;
   bool control_available = false;
   bool snapshot_truncated = false;
 };
+
+// The size of the job's screen on a terminal of `columns` x `rows`: two columns and three rows
+// less (border and footer), at least 1 x 1.
+std::uint16_t foreground_screen_columns(std::uint16_t columns);
+std::uint16_t foreground_screen_rows(std::uint16_t rows);
 
 // The FgAttached reply, after its card was completed (`record`).
 void attach_foreground(App& app, const protocol::ForegroundAttachmentInfo& info,
@@ -40,11 +46,8 @@ void apply_foreground_output(App& app, std::string_view job_id, std::uint64_t at
                              std::span<const std::uint8_t> data);
 void apply_control_changed(App& app, std::string_view job_id, std::uint64_t attachment_id,
                            bool control_available);
+// A matching exit ends the attachment; the card gets its final status and the last screen.
 void apply_foreground_exited(App& app, std::string_view job_id, std::uint64_t attachment_id,
                              std::string_view reason);
-// A paste while attached.
-void paste_to_foreground(App& app, std::string_view text);
-// Untracked: dropped offline; a refusal logs "failed to send {label}: {refusal}".
-void send_foreground_request(App& app, protocol::RequestPayload request, std::string_view label);
 
 }  // namespace kov::tui

@@ -3,6 +3,7 @@
 #include "tui/app/app.h"
 #include "tui/app/clipboard.h"
 #include "tui/app/completion.h"
+#include "tui/app/foreground_input.h"
 #include "tui/app/input_line_keys.h"
 #include "tui/app/kill_picker.h"
 
@@ -27,10 +28,21 @@ bool targets_shown(const App& app) {
 }
 
 // While a foreground job is attached it has every key press; no chord, picker, dialog or pane
-// sees one.
+// sees one. Ctrl+Z detaches, Ctrl+Y copies, Ctrl+] claims or releases control; the controller's
+// other keys go to the job as terminal bytes.
 bool route_to_foreground(App& app, const KeyEvent& key) {
   if (!app.foreground || !is_press(key)) return false;
-  if (ctrl(key, U'y')) copy_to_clipboard(app);
+  if (ctrl(key, U'z')) {
+    detach_foreground(app);
+  } else if (ctrl(key, U'y')) {
+    copy_to_clipboard(app);
+  } else if (ctrl(key, U']')) {
+    toggle_foreground_control(app);
+  } else if (app.foreground->role == protocol::ForegroundRole::Controller) {
+    if (auto bytes = encode_key_for_pty(key, app.foreground->screen.application_cursor())) {
+      send_foreground_input(app, std::move(*bytes));
+    }
+  }
   return true;
 }
 

@@ -239,7 +239,7 @@ TEST(App, RoleRequestRepliesOtherThanAMatchingRoleChangeAreProtocolFailures) {
   attachment.job_id = "J1";
   attachment.attachment_id = 2;
   attachment.role = protocol::ForegroundRole::Observer;
-  f.app.foreground = attachment;
+  f.app.foreground = std::move(attachment);
   f.app.pending_role_requests[40] = PendingRoleRequest{"J1", 2};
   f.respond(40, protocol::ok::Ack{});
   EXPECT_EQ(f.app.foreground->status_text,

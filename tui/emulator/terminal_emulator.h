@@ -1,0 +1,76 @@
+#pragma once
+// The screen of a foreground job: the bytes of the job's terminal go in, cells, the cursor, the
+// job's terminal modes and the screen's contents come out. It never writes to our own terminal.
+//
+// A fresh emulator is reset and decodes UTF-8; it keeps no scrollback and has an alternate
+// screen. What the job's queries would have the terminal answer (device attributes, cursor
+// reports) is drained and dropped: no one is there to read it. Cells never hold a control
+// character.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tui/term/color.h"
+#include "tui/term/modifier.h"
+
+namespace kov::tui {
+
+struct EmulatorCell {
+  std::string text;    // one character with its combining marks; empty for a blank cell
+  unsigned width = 1;  // 2 for a wide character; 0 for the column a wide character covers
+  term::Color fg = term::Color::Reset;  // Reset: the terminal's default colour
+  term::Color bg = term::Color::Reset;
+  term::Modifier modifiers;  // Bold, Italic, Underlined, SlowBlink, Reversed, CrossedOut
+};
+
+struct EmulatorCursor {
+  std::uint16_t row = 0;
+  std::uint16_t column = 0;
+  bool visible = true;
+};
+
+class TerminalEmulator {
+ public:
+  // A 1 x 1 screen.
+  TerminalEmulator();
+  // Sizes below 1 count as 1.
+  TerminalEmulator(std::uint16_t rows, std::uint16_t columns);
+  ~TerminalEmulator();
+  TerminalEmulator(TerminalEmulator&&) noexcept;
+  TerminalEmulator& operator=(TerminalEmulator&&) noexcept;
+
+  void feed(std::span<const std::uint8_t> bytes);
+  void feed(std::string_view bytes);
+  // Both the main and the alternate screen take the new size (at least 1 x 1).
+  void resize(std::uint16_t rows, std::uint16_t columns);
+
+  std::uint16_t rows() const;
+  std::uint16_t columns() const;
+  // The visible cell at (row, column), which must lie on the screen.
+  EmulatorCell cell(std::uint16_t row, std::uint16_t column) const;
+  EmulatorCursor cursor() const;
+  bool alternate_screen() const;
+  bool application_cursor() const;
+  bool bracketed_paste() const;
+  // Bytes of replies dropped so far.
+  std::size_t dropped_reply_bytes() const;
+
+  // The visible screen as plain text: each row's characters, blank cells between characters as
+  // spaces, trailing blank cells left out, "\n" after each row that does not wrap into the next
+  // (a row wraps when its last column is written), no "\n" at the end.
+  std::string plain_text() const;
+  // Bytes that redraw the visible screen on an empty terminal: cursor shown or hidden, attribute
+  // reset, home and erase, each row with the SGR codes of its cells (rows separated by "\r\n"),
+  // then the cursor position and the current attributes.
+  std::string formatted_contents() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kov::tui
