@@ -1,0 +1,216 @@
+#include "tui/emulator/terminal_emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kov::tui {
+namespace {
+
+using term::Color;
+using term::Modifier;
+
+// The row's cell texts, a blank cell as "", a covered column as "|".
+std::vector<std::string> row_texts(const TerminalEmulator& emulator, std::uint16_t row) {
+  std::vector<std::string> out;
+  for (std::uint16_t column = 0; column < emulator.columns(); ++column) {
+    EmulatorCell cell = emulator.cell(row, column);
+    out.push_back(cell.width == 0 ? "|" : cell.text);
+  }
+  return out;
+}
+
+TEST(TerminalEmulator, WritesTextAndMovesTheCursor) {
+  TerminalEmulator emulator(3, 5);
+  EXPECT_EQ(emulator.rows(), 3);
+  EXPECT_EQ(emulator.columns(), 5);
+  emulator.feed("ab\r\nc\xc3\xa9");
+  EXPECT_EQ(row_texts(emulator, 0), (std::vector<std::string>{"a", "b", "", "", ""}));
+  EXPECT_EQ(row_texts(emulator, 1), (std::vector<std::string>{"c", "\xc3\xa9", "", "", ""}));
+  EmulatorCursor cursor = emulator.cursor();
+  EXPECT_EQ(cursor.row, 1);
+  EXPECT_EQ(cursor.column, 2);
+  EXPECT_TRUE(cursor.visible);
+  emulator.feed("\x1b[?25l\x1b[3;4H");
+  cursor = emulator.cursor();
+  EXPECT_EQ(cursor.row, 2);
+  EXPECT_EQ(cursor.column, 3);
+  EXPECT_FALSE(cursor.visible);
+}
+
+TEST(TerminalEmulator, AUtf8CharacterSplitAcrossChunksIsOneCell) {
+  TerminalEmulator emulator(1, 4);
+  emulator.feed("\xe2\x86");
+  emulator.feed("\x92x");
+  EXPECT_EQ(row_texts(emulator, 0), (std::vector<std::string>{"\xe2\x86\x92", "x", "", ""}));
+}
+
+TEST(TerminalEmulator, AWideCharacterCoversTheNextColumn) {
+  TerminalEmulator emulator(1, 5);
+  emulator.feed(
+      "a\xe4\xb8\xad"
+      "b");
+  EXPECT_EQ(row_texts(emulator, 0), (std::vector<std::string>{"a", "\xe4\xb8\xad", "|", "b", ""}));
+  EXPECT_EQ(emulator.cell(0, 1).width, 2u);
+  EXPECT_EQ(emulator.cell(0, 2).width, 0u);
+  EXPECT_EQ(emulator.plain_text(),
+            "a\xe4\xb8\xad"
+            "b");
+}
+
+TEST(TerminalEmulator, NoControlReachesACell) {
+  struct Case {
+    std::string bytes;
+    std::string text;  // the plain text afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a\x7f\x07\x08"
+       "b",
+       "b"},  // DEL and BEL are not drawn, BS moves back
+      {"x\xff\xfe"
+       "c",
+       "x\xef\xbf\xbd\xef\xbf\xbd"
+       "c"},  // no UTF-8: U+FFFD
+      {"\x1b]0;title\x07"
+       "d",
+       "d"},
+      {"\x1b[31"
+       "\x01"
+       "me",
+       "e"},                // a control inside a sequence
+      {"\xc2\x9bmf", "f"},  // a C1 control written as UTF-8
+      {"\xc2\x85", ""},
+      {"\x1bP1$r\x1b\\g", "g"},
+  };
+  for (const Case& c : cases) {
+    TerminalEmulator emulator(2, 8);
+    emulator.feed(c.bytes);
+    EXPECT_EQ(emulator.plain_text(), c.text) << testing::PrintToString(c.bytes);
+    for (std::uint16_t row = 0; row < emulator.rows(); ++row) {
+      for (std::uint16_t column = 0; column < emulator.columns(); ++column) {
+        const std::string text = emulator.cell(row, column).text;
+        for (unsigned char byte : text) EXPECT_FALSE(byte < 0x20 || byte == 0x7f);
+        EXPECT_TRUE(text.empty() || text[0] != '\xc2' ||
+                    static_cast<unsigned char>(text[1]) >= 0xa0);
+      }
+    }
+  }
+}
+
+TEST(TerminalEmulator, CellsCarryColoursAndAttributes) {
+  TerminalEmulator emulator(1, 8);
+  emulator.feed("\x1b[1;3;4;7;31;42ma\x1b[0;38;5;200;48;2;1;2;3mb\x1b[m\x1b[9;95mc\x1b[md");
+  EmulatorCell a = emulator.cell(0, 0);
+  EXPECT_EQ(a.fg, Color::indexed(1));
+  EXPECT_EQ(a.bg, Color::indexed(2));
+  EXPECT_EQ(a.modifiers,
+            Modifier::Bold | Modifier::Italic | Modifier::Underlined | Modifier::Reversed);
+  EmulatorCell b = emulator.cell(0, 1);
+  EXPECT_EQ(b.fg, Color::indexed(200));
+  EXPECT_EQ(b.bg, Color::rgb(1, 2, 3));
+  EXPECT_EQ(b.modifiers, Modifier::None);
+  EmulatorCell c = emulator.cell(0, 2);
+  EXPECT_EQ(c.fg, Color::indexed(13));
+  EXPECT_EQ(c.modifiers, Modifier::CrossedOut);
+  EmulatorCell d = emulator.cell(0, 3);
+  EXPECT_EQ(d.fg, Color::Reset);
+  EXPECT_EQ(d.bg, Color::Reset);
+  EXPECT_EQ(d.modifiers, Modifier::None);
+}
+
+TEST(TerminalEmulator, QueriesAreAnsweredIntoNothing) {
+  TerminalEmulator emulator(2, 10);
+  emulator.feed(
+      "\x1b[c\x1b[6n\x1b[>c"
+      "ok");
+  EXPECT_GT(emulator.dropped_reply_bytes(), 0u);
+  EXPECT_EQ(emulator.plain_text(), "ok");
+}
+
+TEST(TerminalEmulator, ModesComeFromTheBytesFed) {
+  TerminalEmulator emulator(2, 10);
+  EXPECT_FALSE(emulator.application_cursor());
+  EXPECT_FALSE(emulator.bracketed_paste());
+  emulator.feed("\x1b[?1h\x1b[?2004h");
+  EXPECT_TRUE(emulator.application_cursor());
+  EXPECT_TRUE(emulator.bracketed_paste());
+  emulator.feed("\x1b[?1l");
+  EXPECT_FALSE(emulator.application_cursor());
+  EXPECT_TRUE(emulator.bracketed_paste());
+}
+
+TEST(TerminalEmulator, TheAlternateScreenHidesTheMainOneUntilLeft) {
+  TerminalEmulator emulator(2, 10);
+  emulator.feed("main");
+  emulator.feed(
+      "\x1b[?1049h\x1b[H"
+      "alt");
+  EXPECT_TRUE(emulator.alternate_screen());
+  EXPECT_EQ(emulator.plain_text(), "alt");
+  emulator.feed("\x1b[?1049l");
+  EXPECT_FALSE(emulator.alternate_screen());
+  EXPECT_EQ(emulator.plain_text(), "main");
+}
+
+TEST(TerminalEmulator, PlainTextKeepsInnerBlanksAndJoinsWrappedRows) {
+  struct Case {
+    std::uint16_t rows, columns;
+    std::string bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {3, 10, "a\x1b[5Gb", "a   b"},
+      {4, 10, "one\r\n\r\nthree", "one\n\nthree"},
+      {4, 10, "x\r\n", "x"},       // empty last rows: no trailing line feeds
+      {3, 4, "abcdef", "abcdef"},  // wrapped by the terminal
+      {3, 4, "", ""},
+      {2, 6, "$ ", "$ "},  // a written space is a character
+  };
+  for (const Case& c : cases) {
+    TerminalEmulator emulator(c.rows, c.columns);
+    emulator.feed(c.bytes);
+    EXPECT_EQ(emulator.plain_text(), c.text) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(TerminalEmulator, FormattedContentsRedrawTheScreen) {
+  TerminalEmulator emulator(3, 6);
+  emulator.feed("\x1b[1;31mab\x1b[m c\r\n\x1b[44m \x1b[m\r\nz\x1b[2;3H\x1b[4m");
+  EXPECT_EQ(emulator.formatted_contents(),
+            "\x1b[?25h\x1b[m\x1b[H\x1b[J"
+            "\x1b[0;1;31mab\x1b[m c\r\n"
+            "\x1b[0;44m \r\n"
+            "\x1b[mz"
+            "\x1b[2;3H\x1b[0;4m");
+  emulator.feed("\x1b[?25l");
+  EXPECT_EQ(emulator.formatted_contents().substr(0, 6), "\x1b[?25l");
+}
+
+TEST(TerminalEmulator, ResizeKeepsTheTopAndIsAtLeastOneCell) {
+  TerminalEmulator emulator(3, 6);
+  emulator.feed("top");
+  emulator.resize(5, 8);
+  EXPECT_EQ(emulator.rows(), 5);
+  EXPECT_EQ(emulator.columns(), 8);
+  EXPECT_EQ(emulator.plain_text(), "top");
+  emulator.feed("\x1b[?1049h");
+  emulator.resize(0, 0);
+  EXPECT_EQ(emulator.rows(), 1);
+  EXPECT_EQ(emulator.columns(), 1);
+  TerminalEmulator tiny(0, 0);
+  EXPECT_EQ(tiny.rows(), 1);
+  EXPECT_EQ(tiny.columns(), 1);
+}
+
+TEST(TerminalEmulator, MovedEmulatorsKeepTheirScreen) {
+  TerminalEmulator first(2, 6);
+  first.feed("kept\x1b[?2004h");
+  TerminalEmulator second = std::move(first);
+  second.feed("!");
+  EXPECT_EQ(second.plain_text(), "kept!");
+  EXPECT_TRUE(second.bracketed_paste());
+}
+
+}  // namespace
+}  // namespace kov::tui
