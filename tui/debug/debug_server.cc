@@ -92,10 +92,12 @@ asio::awaitable<bool> reply(DebugSocket& socket, TuiDebugResponse response) {
 }
 
 // After the acknowledgement: a frame event whenever the plain text changed, until a write or a
-// capture fails.
-asio::awaitable<void> stream_frames(DebugSocket& socket, const TuiDebugSnapshot& snapshot,
-                                    bool styled) {
+// capture fails. The snapshot is read again 50 ms after each read, or as soon as a new frame is
+// stored, whichever comes first, so that a frame reaches the subscriber right after its drawing.
+asio::awaitable<void> stream_frames(DebugSocket& socket, TuiDebugSnapshot& snapshot, bool styled) {
+  using namespace asio::experimental::awaitable_operators;
   asio::steady_timer timer(co_await asio::this_coro::executor);
+  common::Receiver<FrameStored> stored = watch_frames(snapshot);
   std::string last_text;
   for (;;) {
     auto result = read_snapshot_capture(snapshot, styled);
@@ -112,8 +114,9 @@ asio::awaitable<void> stream_frames(DebugSocket& socket, const TuiDebugSnapshot&
       }
     }
     timer.expires_after(kFramePoll);
-    auto [ec] = co_await timer.async_wait(use_tuple);
-    if (ec) co_return;
+    co_await (stored.ready() || timer.async_wait(use_tuple));
+    while (stored.try_recv()) {
+    }
   }
 }
 
