@@ -11,11 +11,20 @@ sandbox) with one pane of the given size, in which a small shell wrapper runs ko
 sandbox's environment, sends its standard error to a file, records the exit status and the
 terminal's line settings before and after, and then keeps the pane open so that the terminal
 state kov-tui left behind can still be read; the pane's output bytes are piped to a file. The server is always killed at the end.
+
+DebugClient drives a kov-tui started with `--debug-socket` through that socket:
+
+    debug = DebugClient.connect(path)
+    debug.write_chars("echo hi")
+    debug.send_keys("enter")
+    screen = debug.capture()["text"]
 """
 
 import itertools
+import json
 import os
 import shlex
+import socket
 import subprocess
 import time
 
@@ -161,3 +170,125 @@ class TuiSession:
         """The terminal's line settings (stty -g) before kov-tui started and after it ended."""
         with open(self._file("stty-before")) as f, open(self._file("stty-after")) as g:
             return f.read(), g.read()
+
+
+class DebugError(Exception):
+    """An error reply of the debug socket: its code and message."""
+
+    def __init__(self, code, message):
+        super().__init__(f"{code}: {message}")
+        self.code = code
+        self.message = message
+
+
+class DebugClient:
+    """One connection to kov-tui's debug socket: a JSON request per line, one reply line each."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.buffer = b""
+        self.next_id = 1
+
+    @classmethod
+    def connect(cls, path, timeout=10):
+        """Connects once the socket accepts (kov-tui creates it at start-up)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            sock.settimeout(timeout)
+            try:
+                sock.connect(path)
+                return cls(sock)
+            except OSError:
+                sock.close()
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.02)
+
+    def close(self):
+        self.sock.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def send_line(self, data):
+        self.sock.sendall(data if isinstance(data, bytes) else data.encode())
+
+    def line(self, timeout=None):
+        """The next line as bytes without its LF; None at the end of the stream."""
+        if timeout is not None:
+            self.sock.settimeout(timeout)
+        while b"\n" not in self.buffer:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                rest, self.buffer = self.buffer, b""
+                return rest or None
+            self.buffer += chunk
+        line, _, self.buffer = self.buffer.partition(b"\n")
+        return line
+
+    def request(self, command, **members):
+        """Sends one request; returns the whole reply object."""
+        request_id = self.next_id
+        self.next_id += 1
+        self.send_line(json.dumps({"id": request_id, "command": command, **members}) + "\n")
+        return json.loads(self.line())
+
+    def ok(self, command, **members):
+        reply = self.request(command, **members)
+        if "err" in reply:
+            raise DebugError(reply["err"]["code"], reply["err"]["message"])
+        return reply["ok"]
+
+    def capture(self, styled=False):
+        return self.ok("capture", styled=styled)["capture"]
+
+    def state(self):
+        return self.ok("state")["state"]
+
+    def send_keys(self, *tokens):
+        self.ok("send-keys", keys=list(tokens))
+
+    def write_chars(self, text):
+        self.ok("write-chars", text=text)
+
+    def wait_for(self, text, timeout=10):
+        """Waits until `text` is in the captured screen; returns the screen text."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                screen = self.capture()["text"]
+            except DebugError as e:
+                if e.code != "UNAVAILABLE":
+                    raise
+                screen = ""
+            if text in screen:
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{text!r} did not show within {timeout} s:\n{screen}")
+            time.sleep(0.05)
+
+    def wait_for_state(self, timeout=10, **expected):
+        """Waits until the state's members have the given values (an acknowledgement only means
+        that the keys are queued); returns the state."""
+        deadline = time.monotonic() + timeout
+        while True:
+            state = self.state()
+            if all(state.get(k) == v for k, v in expected.items()):
+                return state
+            if time.monotonic() > deadline:
+                raise AssertionError(f"state did not reach {expected} within {timeout} s: {state}")
+            time.sleep(0.02)
+
+    def subscribe(self, styled=False):
+        """Turns this connection into a frame stream; read it with frame()."""
+        self.ok("subscribe", styled=styled)
+        return self
+
+    def frame(self, timeout=10):
+        """The next frame event, or None when kov-tui closed the stream."""
+        line = self.line(timeout)
+        return None if line is None else json.loads(line)
