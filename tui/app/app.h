@@ -78,6 +78,9 @@ struct App {
   bool should_quit = false;
   SidebarMode sidebar_mode = SidebarMode::Auto;
   Focus focus = Focus::Input;
+  // Seconds since 1970-01-01T00:00:00Z for the status row's clock. Nothing in the App reads a
+  // clock: the run loop stores the time here before each frame.
+  std::int64_t wall_clock = 0;
 };
 
 // An App with its creation values, the mode already pushed to its copies and the sidebar built.

@@ -95,6 +95,7 @@ void render(const Paragraph& paragraph, Rect area, Buffer& buffer) {
   buffer.set_style(area, paragraph.style);
   if (area.is_empty()) return;
   uint16_t y = area.top();
+  size_t skip = paragraph.scroll;
   std::vector<Style> styles;
   std::vector<Piece> pieces;
   for (const Line& line : paragraph.text.lines) {
@@ -102,6 +103,10 @@ void render(const Paragraph& paragraph, Rect area, Buffer& buffer) {
     collect(line, paragraph.text.style, styles, pieces);
     Alignment align = line.alignment.value_or(paragraph.alignment);
     auto draw_row = [&](const std::vector<Piece>& row, unsigned row_w) {
+      if (skip > 0) {
+        --skip;
+        return true;
+      }
       if (y >= area.bottom()) return false;
       uint16_t x = area.left();
       if (align == Alignment::Center) x = uint16_t(x + (area.width - row_w) / 2);
@@ -121,6 +126,19 @@ void render(const Paragraph& paragraph, Rect area, Buffer& buffer) {
       draw_row(pieces, row_w);
     }
   }
+}
+
+size_t line_rows(const Line& line, uint16_t width, bool wrap) {
+  if (!wrap) return 1;
+  std::vector<Style> styles;
+  std::vector<Piece> pieces;
+  collect(line, Style{}, styles, pieces);
+  size_t rows = 0;
+  ::kov::tui::term::wrap(pieces, width, [&](const std::vector<Piece>&, unsigned) {
+    ++rows;
+    return true;
+  });
+  return rows;
 }
 
 }  // namespace kov::tui::term

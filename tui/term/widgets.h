@@ -12,7 +12,8 @@
 //   the current row and is broken at grapheme boundaries; white space at the start of a line is
 //   kept (it fills rows and goes on to the next when longer than a row), white space at a break
 //   stays on the row as far as it fits and the rest is dropped, white space at the end of a line is
-//   kept like leading space. Rows below the area are not drawn.
+//   kept like leading space. Rows below the area are not drawn. `scroll` rows (counted after
+//   wrapping) are skipped before the first row drawn; `line_rows` counts the rows of one line.
 // - List: one row per item from the state's offset. The offset follows the scroll rule: an offset
 //   past the last item counts as the last item; a selection above the first visible row becomes
 //   the first visible row, one below the last visible row becomes the last visible row (a
@@ -44,9 +45,12 @@ struct Paragraph {
   Style style;
   bool wrap = false;
   Alignment alignment = Alignment::Left;
+  size_t scroll = 0;
 };
 
 void render(const Paragraph& paragraph, Rect area, Buffer& buffer);
+// Rows `line` takes in a paragraph `width` columns wide (always 1 without wrap).
+size_t line_rows(const Line& line, uint16_t width, bool wrap);
 
 struct List {
   std::vector<Line> items;

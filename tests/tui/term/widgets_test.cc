@@ -152,3 +152,22 @@ TEST(ClearWidget, BlanksTheAreaAndAWideGraphemeItCuts) {
 
 }  // namespace
 }  // namespace kov::tui::term
+
+namespace kov::tui::term {
+namespace {
+
+TEST(ParagraphWidget, ScrollSkipsWrappedRowsAndLineRowsCountsThem) {
+  const Line long_line("aaaa bbbb cccc");
+  EXPECT_EQ(line_rows(long_line, 9, true), 2u);
+  EXPECT_EQ(line_rows(long_line, 4, true), 3u);
+  EXPECT_EQ(line_rows(long_line, 4, false), 1u);
+  EXPECT_EQ(line_rows(Line(""), 4, true), 1u);
+  Buffer b(Rect{0, 0, 4, 2});
+  Paragraph p{Text({long_line, Line("dd")}), {}, true};
+  p.scroll = 2;
+  render(p, b.area(), b);
+  EXPECT_EQ(rows(b), (Rows{"cccc", "dd  "}));
+}
+
+}  // namespace
+}  // namespace kov::tui::term

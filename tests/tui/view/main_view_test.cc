@@ -1,0 +1,192 @@
+#include "tui/view/main_view.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/tui/view/screen_text.h"
+#include "tui/app/display_tab.h"
+
+namespace kov::tui::testing {
+namespace {
+
+using protocol::EvalMode;
+using term::Color;
+using term::Rect;
+
+// A Display block of `display_rows` rows over a Command Log block of `log_rows`, 30 wide.
+term::Buffer draw_main(App& app, std::uint16_t display_rows, std::uint16_t log_rows) {
+  term::Buffer buffer(Rect{0, 0, 30, std::uint16_t(display_rows + log_rows)});
+  draw_main_view(app, Rect{0, 0, 30, display_rows}, Rect{0, display_rows, 30, log_rows},
+                 Color::Cyan, Color::DarkGray, buffer);
+  return buffer;
+}
+
+CommandRecord record(std::string input, std::string body, RecordStatus status) {
+  return CommandRecord{std::move(input), std::move(body), std::nullopt,
+                       std::nullopt,     EvalMode::Job,   status};
+}
+
+DisplayTab stream_tab(std::string job, std::string content, bool follow = false) {
+  DisplayTab tab;
+  tab.target = display_target::Stream{std::move(job), protocol::OutputStream::Stdout};
+  tab.follow = follow;
+  set_tab_content(tab, std::move(content));
+  return tab;
+}
+
+TEST(MainView, CardsStackFromTheBottom) {
+  App app = make_app();
+  app.main_view.records = {
+      record("a", "1\n2\n3", RecordStatus::Success), record("b", "one\n", RecordStatus::Error),
+      record("c", "", RecordStatus::Pending),        record("d", "x\ny", RecordStatus::Success),
+      record("e", "", RecordStatus::Streaming),
+  };
+  const term::Buffer buffer = draw_main(app, 3, 17);
+  EXPECT_EQ(screen_rows(buffer), text_rows(R"(
+┌ Display ───────────────────┐|
+│Use `:out J1` for a stdout  │|
+└────────────────────────────┘|
+┌ Command Log ───────────────┐|
+│┌ JOB > a ─────────────────┐│|
+│└──────────────────────────┘│|
+│┌ JOB > b ─────────────────┐│|
+││one                       ││|
+│└──────────────────────────┘│|
+│┌ JOB > c ─────────────────┐│|
+││⏳ waiting...             ││|
+│└──────────────────────────┘│|
+│┌ JOB > d ─────────────────┐│|
+││x                         ││|
+││y                         ││|
+│└──────────────────────────┘│|
+│┌ JOB > e ─────────────────┐│|
+││▌                         ││|
+│└──────────────────────────┘│|
+└────────────────────────────┘|)"));
+  // Border colours by status; the topmost card cut to two rows keeps both borders.
+  EXPECT_EQ(buffer.cell(1, 4).fg, Color::Green);
+  EXPECT_EQ(buffer.cell(1, 6).fg, Color::Red);
+  EXPECT_EQ(buffer.cell(1, 9).fg, Color::Yellow);
+  EXPECT_EQ(buffer.cell(1, 16).fg, Color::Cyan);
+  EXPECT_EQ(buffer.cell(2, 7).fg, Color::Reset);
+}
+
+TEST(MainView, ThreeFiveRowCardsInTwelveRows) {
+  App app = make_app();
+  for (const char* input : {"old", "mid", "new"}) {
+    app.main_view.records.push_back(record(input, "1\n2\n3", RecordStatus::Success));
+  }
+  const Rows rows = screen_rows(draw_main(app, 3, 14));
+  EXPECT_EQ(rows[4], "│┌ JOB > old ───────────────┐│");
+  EXPECT_EQ(rows[5], "│└──────────────────────────┘│");
+  EXPECT_EQ(rows[6], "│┌ JOB > mid ───────────────┐│");
+  EXPECT_EQ(rows[11], "│┌ JOB > new ───────────────┐│");
+  EXPECT_EQ(rows[15], "│└──────────────────────────┘│");
+}
+
+TEST(MainView, CardTitles) {
+  struct Case {
+    std::optional<std::string> label;
+    std::optional<std::string> detail;
+    EvalMode mode;
+    std::string title;
+  };
+  for (const Case& c :
+       {Case{std::nullopt, std::nullopt, EvalMode::Job, "┌ JOB > ls ─"},
+        Case{"J3", std::nullopt, EvalMode::Job, "┌ JOB > ls [J3] ─"},
+        Case{std::nullopt, "chain:C1/2/3", EvalMode::Job, "┌ JOB > ls [chain:C1/2/3] ─"},
+        Case{"C1", "2/3", EvalMode::Cron, "┌ CRON > ls [C1] [2/3] ─"}}) {
+    SCOPED_TRACE(c.title);
+    App app = make_app();
+    CommandRecord r = record("ls", "x", RecordStatus::Success);
+    r.label = c.label;
+    r.detail = c.detail;
+    r.mode = c.mode;
+    app.main_view.records.push_back(r);
+    const Rows rows = screen_rows(draw_main(app, 3, 5));
+    EXPECT_EQ(rows[4].substr(3, c.title.size()), c.title);
+  }
+}
+
+TEST(MainView, ScrolledPastEveryRecordLeavesTheBlockEmpty) {
+  App app = make_app();
+  app.main_view.records = {record("a", "x", RecordStatus::Success),
+                           record("b", "y", RecordStatus::Success)};
+  app.main_view.scroll = 2;
+  const Rows rows = screen_rows(draw_main(app, 3, 8));
+  for (int y = 4; y < 10; ++y) EXPECT_EQ(rows[y], "│                            │") << y;
+  app.main_view.scroll = 1;
+  EXPECT_EQ(screen_rows(draw_main(app, 3, 8))[7], "│┌ JOB > a ─────────────────┐│");
+}
+
+TEST(MainView, EmptyHelpNamesTheMode) {
+  App app = make_app();
+  app.main_view.mode = EvalMode::Cron;
+  const term::Buffer buffer = draw_main(app, 3, 10);
+  EXPECT_EQ(screen_rows(buffer)[9], "│  Current mode: CRON        │");
+  EXPECT_EQ(buffer.cell(3, 5).fg, Color::DarkGray);
+}
+
+TEST(MainView, TabBarAndBody) {
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J3", "\x1b[1;32mok\x1b[0m done\x1b]0;title\x07\n"));
+  app.display_tabs.push_back(stream_tab("J4", "", true));
+  app.active_display_tab = 1;
+  app.focus = Focus::Main;
+  term::Buffer buffer = draw_main(app, 5, 6);
+  Rows rows = screen_rows(buffer);
+  EXPECT_EQ(rows[0], "┌ Display ───────────────────┐");
+  EXPECT_EQ(rows[1], "│ stdout J3  ×  follow stdout│");
+  EXPECT_EQ(buffer.cell(0, 0).fg, Color::Cyan);
+  EXPECT_EQ(buffer.cell(1, 1).bg, Color::DarkGray);
+  EXPECT_EQ(buffer.cell(15, 1).fg, Color::Black);
+  EXPECT_EQ(buffer.cell(15, 1).bg, Color::White);
+
+  app.active_display_tab = 0;
+  buffer = draw_main(app, 5, 6);
+  rows = screen_rows(buffer);
+  EXPECT_EQ(rows[2], "│ok done                     │");
+  EXPECT_EQ(buffer.cell(1, 2).fg, Color::Green);
+  EXPECT_TRUE(buffer.cell(1, 2).modifiers.contains(term::Modifier::Bold));
+  EXPECT_EQ(buffer.cell(4, 2).fg, Color::White);
+}
+
+TEST(MainView, ActiveIndexPastTheTabsShowsThePlaceholderInWhite) {
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J3", "out"));
+  app.active_display_tab = 4;
+  const term::Buffer buffer = draw_main(app, 5, 6);
+  EXPECT_EQ(screen_rows(buffer)[2], "│Use `:out J1` for a stdout  │");
+  EXPECT_EQ(buffer.cell(1, 1).bg, Color::DarkGray);
+  EXPECT_EQ(buffer.cell(1, 2).fg, Color::White);
+}
+
+TEST(MainView, TabThatFollowsShowsTheEndOfItsOutput) {
+  App app = make_app();
+  // Six lines; the last one wraps into two rows of the 28-column body, which has three rows.
+  app.display_tabs.push_back(
+      stream_tab("J1", "l1\nl2\nl3\nl4\nl5\nthe last line is long enough to wrap\n", true));
+  app.active_display_tab = 0;
+  Rows rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(rows[2], "│l5                          │");
+  EXPECT_EQ(rows[3], "│the last line is long enough│");
+  EXPECT_EQ(rows[4], "│to wrap                     │");
+  // A snapshot shows its first lines.
+  app.display_tabs[0].follow = false;
+  rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(rows[2], "│l1                          │");
+  EXPECT_EQ(rows[4], "│l3                          │");
+}
+
+TEST(MainView, FollowingTabWithOneLongLineShowsItsLastRows) {
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J1", "aaaa bbbb cccc dddd eeee ffff", true));
+  app.active_display_tab = 0;
+  term::Buffer buffer(Rect{0, 0, 11, 9});
+  draw_main_view(app, Rect{0, 0, 11, 5}, Rect{0, 5, 11, 4}, Color::Cyan, Color::DarkGray, buffer);
+  const Rows rows = screen_rows(buffer);
+  EXPECT_EQ(rows[2], "│cccc dddd│");
+  EXPECT_EQ(rows[3], "│eeee ffff│");
+}
+
+}  // namespace
+}  // namespace kov::tui::testing

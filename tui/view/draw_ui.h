@@ -1,0 +1,17 @@
+#pragma once
+// Drawing the whole kov-tui screen from the App into one frame: data in, cells out. Nothing is
+// kept between frames except the sidebar's scroll offset, which is written back into the App.
+//
+// Normal view, in this order (later drawing covers earlier): the sidebar and the main view, the
+// input line, the status row, the key hint, then the kill picker or the Targets popup when open.
+// With a foreground job attached only the foreground view is drawn. The terminal's cursor stays
+// hidden: the input line draws its own.
+
+#include "tui/app/app.h"
+#include "tui/term/frame.h"
+
+namespace kov::tui {
+
+void draw_ui(term::Frame& frame, App& app);
+
+}  // namespace kov::tui

@@ -1,0 +1,17 @@
+#pragma once
+// The input line: the prompt badge (yellow in JOB mode, magenta in CRON mode) before the first
+// line, continuation lines indented, and the cursor drawn as a black-on-white cell (the terminal's
+// own cursor stays hidden). Drawn as a wrapping paragraph from its first row, never scrolled.
+
+#include "tui/app/input_line.h"
+#include "tui/term/buffer.h"
+#include "tui/term/rect.h"
+#include "tui/term/text.h"
+
+namespace kov::tui {
+
+term::Text input_line_text(const InputLine& line);
+
+void draw_input_line(const InputLine& line, term::Rect area, term::Buffer& buffer);
+
+}  // namespace kov::tui

@@ -1,0 +1,43 @@
+#include "tui/view/sidebar_view.h"
+
+#include <string>
+#include <vector>
+
+#include "tui/term/widgets.h"
+
+namespace kov::tui {
+
+using term::Color;
+using term::Line;
+using term::Span;
+
+void draw_sidebar(Sidebar& sidebar, term::Rect area, term::Buffer& buffer) {
+  const bool job = sidebar.mode == protocol::EvalMode::Job;
+  term::render(term::Block{term::fg(sidebar.focused ? Color::Cyan : Color::DarkGray),
+                           Line(job ? " Jobs " : " Crons "), std::nullopt},
+               area, buffer);
+  const term::Rect inner = term::block_inner(area);
+  if (sidebar.rows.empty()) {
+    sidebar.offset = 0;
+    term::render(term::Paragraph{term::Text(Line(job ? "No jobs yet." : "No crons yet.")),
+                                 term::fg(Color::DarkGray)},
+                 inner, buffer);
+    return;
+  }
+  term::List list;
+  list.items.reserve(sidebar.rows.size());
+  for (const SidebarRow& row : sidebar.rows) {
+    list.items.emplace_back(std::vector<Span>{
+        Span(std::string(row.icon) + " ", term::fg(Color::Yellow)),
+        Span(row.id, term::fg(Color::Cyan)),
+        Span(" "),
+        Span(row.label),
+    });
+  }
+  list.highlight_style = term::fg_bg(Color::Black, Color::White).add_modifier(term::Modifier::Bold);
+  term::ListState state{sidebar.selected, sidebar.offset};
+  term::render(list, inner, buffer, state);
+  sidebar.offset = state.offset;
+}
+
+}  // namespace kov::tui

@@ -1,0 +1,35 @@
+#include "tui/view/targets_popup.h"
+
+#include "tui/app/app.h"
+#include "tui/term/widgets.h"
+#include "tui/view/screen_layout.h"
+
+namespace kov::tui {
+
+using term::Color;
+
+// The dialog does not list profiles yet, so it offers neither a save nor a reconnect.
+bool targets_offers_save(const App&) {
+  return false;
+}
+
+bool targets_offers_reconnect(const App&) {
+  return false;
+}
+
+void draw_targets_popup(const App& app, term::Buffer& buffer) {
+  if (!app.targets_dialog && !app.targets_error) return;
+  const term::Rect area = targets_popup_rect(buffer.area());
+  term::render(term::Clear{}, area, buffer);
+  const bool save = app.targets_dialog && targets_offers_save(app);
+  term::render(term::Block{term::fg(Color::Cyan), term::Line(" Targets "),
+                           term::Line(save ? " Enter save   Ctrl+R reload   Esc close "
+                                           : " Ctrl+R reload   Esc close ")},
+               area, buffer);
+  std::string text;
+  if (app.targets_error) text = *app.targets_error;
+  term::render(term::Paragraph{term::Text::raw(text), term::fg(Color::White), true},
+               term::block_inner(area), buffer);
+}
+
+}  // namespace kov::tui
