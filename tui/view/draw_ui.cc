@@ -4,7 +4,7 @@
 #include "tui/view/hint_line.h"
 #include "tui/view/input_line_view.h"
 #include "tui/view/main_view.h"
-#include "tui/view/screen_layout.h"
+#include "tui/app/screen_layout.h"
 #include "tui/view/sidebar_view.h"
 #include "tui/view/status_bar_view.h"
 #include "tui/view/targets_popup.h"

@@ -6,7 +6,7 @@
 
 #include "tui/term/unicode.h"
 #include "tui/term/widgets.h"
-#include "tui/view/screen_layout.h"
+#include "tui/app/screen_layout.h"
 
 namespace kov::tui {
 

@@ -9,7 +9,7 @@
 #include "tui/term/ansi_text.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"
-#include "tui/view/screen_layout.h"
+#include "tui/app/screen_layout.h"
 
 namespace kov::tui {
 

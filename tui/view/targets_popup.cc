@@ -2,7 +2,7 @@
 
 #include "tui/app/app.h"
 #include "tui/term/widgets.h"
-#include "tui/view/screen_layout.h"
+#include "tui/app/screen_layout.h"
 
 namespace kov::tui {
 

@@ -1,4 +1,4 @@
-#include "tui/view/screen_layout.h"
+#include "tui/app/screen_layout.h"
 
 #include <gtest/gtest.h>
 
