@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,36 @@ TEST(TerminalEmulator, NoControlReachesACell) {
         EXPECT_TRUE(text.empty() || text[0] != '\xc2' ||
                     static_cast<unsigned char>(text[1]) >= 0xa0);
       }
+    }
+  }
+}
+
+TEST(TerminalEmulator, RandomBytesNeverPutAControlIntoACell) {
+  std::mt19937 random(19);
+  // Bytes weighted towards escapes, controls and UTF-8 lead bytes.
+  const std::string alphabet = std::string("\x1b\x1b[[]?;0123456789hlmHJ\x07\x08\x0d\x0a\x7f") +
+                               "\x90\x9b\x9d\xc2\xe2\xf0\x80\x85\x9c\xff" + "abc ";
+  for (int round = 0; round < 200; ++round) {
+    TerminalEmulator emulator(4, 7);
+    for (int chunk = 0; chunk < 8; ++chunk) {
+      std::string bytes;
+      for (int i = 0; i < 40; ++i) bytes.push_back(alphabet[random() % alphabet.size()]);
+      emulator.feed(bytes);
+    }
+    for (std::uint16_t row = 0; row < emulator.rows(); ++row) {
+      for (std::uint16_t column = 0; column < emulator.columns(); ++column) {
+        const std::string text = emulator.cell(row, column).text;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          const auto byte = static_cast<unsigned char>(text[i]);
+          ASSERT_FALSE(byte < 0x20 || byte == 0x7f) << round;
+          if (byte == 0xc2 && i + 1 < text.size()) {
+            ASSERT_GE(static_cast<unsigned char>(text[i + 1]), 0xa0) << round;  // no C1
+          }
+        }
+      }
+    }
+    for (unsigned char byte : emulator.plain_text()) {
+      ASSERT_TRUE(byte >= 0x20 || byte == '\n') << round;
     }
   }
 }
