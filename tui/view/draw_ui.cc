@@ -1,10 +1,11 @@
 #include "tui/view/draw_ui.h"
 
+#include "tui/app/screen_layout.h"
 #include "tui/view/foreground_view.h"
 #include "tui/view/hint_line.h"
 #include "tui/view/input_line_view.h"
+#include "tui/view/kill_picker_view.h"
 #include "tui/view/main_view.h"
-#include "tui/app/screen_layout.h"
 #include "tui/view/sidebar_view.h"
 #include "tui/view/status_bar_view.h"
 #include "tui/view/targets_popup.h"
@@ -26,6 +27,7 @@ void draw_ui(term::Frame& frame, App& app) {
   draw_input_line(app.input_line, layout.input, buffer);
   draw_status_bar(app.status_bar, app.wall_clock, layout.status, buffer);
   draw_hint_line(app, layout.hint, buffer);
+  draw_kill_picker(app, buffer);
   draw_targets_popup(app, buffer);
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tui/app/screen_layout.h"
 #include "tui/term/unicode.h"
 #include "tui/term/widgets.h"
-#include "tui/app/screen_layout.h"
 
 namespace kov::tui {
 

@@ -6,10 +6,10 @@
 
 #include "tui/app/app.h"
 #include "tui/app/display_tab_labels.h"
+#include "tui/app/screen_layout.h"
 #include "tui/term/ansi_text.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"
-#include "tui/app/screen_layout.h"
 
 namespace kov::tui {
 

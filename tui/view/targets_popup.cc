@@ -1,8 +1,9 @@
 #include "tui/view/targets_popup.h"
 
 #include "tui/app/app.h"
-#include "tui/term/widgets.h"
 #include "tui/app/screen_layout.h"
+#include "tui/app/targets_dialog_text.h"
+#include "tui/term/widgets.h"
 
 namespace kov::tui {
 
@@ -27,7 +28,11 @@ void draw_targets_popup(const App& app, term::Buffer& buffer) {
                                            : " Ctrl+R reload   Esc close ")},
                area, buffer);
   std::string text;
-  if (app.targets_error) text = *app.targets_error;
+  if (app.targets_error) {
+    text = *app.targets_error;
+  } else if (std::optional<TargetsDialogText> dialog = targets_dialog_lines(app)) {
+    text = std::move(dialog->text);
+  }
   term::render(term::Paragraph{term::Text::raw(text), term::fg(Color::White), true},
                term::block_inner(area), buffer);
 }
