@@ -6,6 +6,7 @@
 #include "tui/app/foreground_input.h"
 #include "tui/app/input_line_keys.h"
 #include "tui/app/kill_picker.h"
+#include "tui/app/pane_keys.h"
 
 namespace kov::tui {
 namespace {
@@ -114,6 +115,8 @@ void route_to_focus(App& app, const KeyEvent& key) {
     if (auto next = input_line_handle_key(app.input_line, key)) {
       handle_app_event(app, std::move(*next));
     }
+  } else {
+    handle_pane_key(app, key);
   }
 }
 

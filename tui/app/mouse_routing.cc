@@ -1,9 +1,151 @@
 #include "tui/app/mouse_routing.h"
 
 #include "tui/app/app.h"
+#include "tui/app/display_tabs.h"
+#include "tui/app/kill_picker.h"
+#include "tui/app/mouse_hits.h"
+#include "tui/app/open_from_click.h"
+#include "tui/app/screen_layout.h"
+#include "tui/term/widgets.h"
 
 namespace kov::tui {
 
-void route_mouse(App&, const term::MouseEvent&) {}
+using term::MouseEventKind;
+using term::Position;
+using term::Rect;
+
+namespace {
+
+constexpr size_t kWheelRecords = 3;
+
+void focus_on(App& app, Focus focus) {
+  app.focus = focus;
+  apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{focus == Focus::Sidebar});
+}
+
+// While the picker is open only it reacts: a click on an entry kills or removes it, a click
+// outside closes it. Only the entries drawn count, so a click on the bottom border never reaches
+// one that is not visible.
+void click_kill_picker(App& app, Rect screen, Position position) {
+  const Rect popup = kill_picker_rect(screen);
+  if (!popup.contains(position)) {
+    app.kill_picker = KillPicker{};
+    return;
+  }
+  const Rect inner = term::block_inner(popup);
+  const size_t index = term::sat_sub(position.y, inner.y);
+  if (index < inner.height && index < picker_entries(app).size()) {
+    app.kill_picker.selected = index;
+    kill_picker_confirm(app);
+  }
+}
+
+void click_targets(App& app, Rect screen, Position position) {
+  if (!targets_popup_rect(screen).contains(position)) {
+    app.targets_dialog.reset();
+    app.targets_error.reset();
+    return;
+  }
+  const std::optional<size_t> profile = click_targets_dialog(app, position);
+  if (!profile) return;
+  focus_on(app, Focus::Main);
+  app.targets_dialog->selected = *profile;
+}
+
+void wheel(App& app, const ScreenLayout& layout, Position position, bool down) {
+  if (layout.sidebar && layout.sidebar->contains(position)) {
+    focus_on(app, Focus::Sidebar);
+    Sidebar& sidebar = app.sidebar;
+    const size_t count = sidebar.rows.size();
+    if (count == 0) {
+      sidebar.selected.reset();
+      sidebar.offset = 0;
+      return;
+    }
+    const size_t at = sidebar.selected.value_or(0);
+    sidebar.selected =
+        down ? std::min(at + 1, count - 1) : std::min(at > 0 ? at - 1 : 0, count - 1);
+    return;
+  }
+  if (layout.command_log.contains(position)) {
+    focus_on(app, Focus::Main);
+    MainView& view = app.main_view;
+    const size_t count = view.records.size();
+    if (down) {
+      view.scroll = view.scroll > kWheelRecords ? view.scroll - kWheelRecords : 0;
+    } else {
+      view.scroll = count == 0 ? 0 : std::min(view.scroll + kWheelRecords, count - 1);
+    }
+  }
+}
+
+void left_click(App& app, const ScreenLayout& layout, Position position) {
+  if (layout.status.contains(position)) {
+    if (std::optional<AppEvent> event =
+            click_status_bar(app.status_bar, layout.status, position.x)) {
+      handle_app_event(app, std::move(*event));
+    }
+    return;
+  }
+  if (layout.input.contains(position)) {
+    focus_on(app, Focus::Input);
+    click_input_line(app, layout.input, position);
+    return;
+  }
+  if (layout.sidebar && layout.sidebar->contains(position)) {
+    focus_on(app, Focus::Sidebar);
+    const Rect inner = term::block_inner(*layout.sidebar);
+    if (!inner.contains(position)) return;
+    const size_t row = size_t(position.y - inner.y) + app.sidebar.offset;
+    if (row < app.sidebar.rows.size()) {
+      app.sidebar.selected = row;
+      open_sidebar_row(app, row);
+    }
+    return;
+  }
+  if (std::optional<TabClick> tab =
+          click_display_tabs(app.display_tabs, layout.display, position)) {
+    focus_on(app, Focus::Main);
+    if (tab->close) {
+      close_display_tab(app, tab->index);
+    } else {
+      app.active_display_tab = tab->index;
+    }
+    return;
+  }
+  const Rect log_inner = term::block_inner(layout.command_log);
+  if (log_inner.contains(position)) {
+    focus_on(app, Focus::Main);
+    if (std::optional<size_t> record = record_at(app.main_view, log_inner, position)) {
+      open_record(app, *record);
+    }
+    return;
+  }
+  if (layout.main_view.contains(position)) focus_on(app, Focus::Main);
+}
+
+}  // namespace
+
+void route_mouse(App& app, const term::MouseEvent& mouse) {
+  if (app.foreground) return;
+  const Rect screen{0, 0, app.terminal_width, app.terminal_height};
+  const Position position{mouse.column, mouse.row};
+  const bool left_press =
+      mouse.kind == MouseEventKind::Down && mouse.button == term::MouseButton::Left;
+  if (kill_picker_open(app.kill_picker)) {
+    if (left_press) click_kill_picker(app, screen, position);
+    return;
+  }
+  if (app.targets_dialog) {
+    if (left_press) click_targets(app, screen, position);
+    return;
+  }
+  const ScreenLayout layout = screen_layout(screen, app.input_line.text, sidebar_visible(app));
+  if (mouse.kind == MouseEventKind::ScrollDown || mouse.kind == MouseEventKind::ScrollUp) {
+    wheel(app, layout, position, mouse.kind == MouseEventKind::ScrollDown);
+  } else if (left_press) {
+    left_click(app, layout, position);
+  }
+}
 
 }  // namespace kov::tui

@@ -1,0 +1,128 @@
+#include "tui/app/pane_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "tui/app/app.h"
+#include "tui/app/job_lists.h"
+
+namespace kov::tui {
+namespace {
+
+using term::Key;
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyEventKind;
+using term::KeyModifiers;
+using testing::AppFixture;
+using testing::describe;
+using Strings = std::vector<std::string>;
+
+KeyEvent press(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
+  return KeyEvent{code, mods};
+}
+
+MainView with_records(size_t count, size_t scroll) {
+  MainView view;
+  view.records.resize(count);
+  view.scroll = scroll;
+  return view;
+}
+
+TEST(MainViewKeys, PagesScrollByFiveRecords) {
+  struct Case {
+    size_t records;
+    size_t scroll;
+    Key key;
+    size_t want;
+  };
+  for (const Case& c :
+       {Case{12, 9, Key::PageUp, 11}, Case{12, 0, Key::PageUp, 5}, Case{0, 0, Key::PageUp, 0},
+        Case{12, 3, Key::PageDown, 0}, Case{12, 11, Key::PageDown, 6}, Case{12, 4, Key::Up, 4}}) {
+    SCOPED_TRACE(std::to_string(c.records) + " records, offset " + std::to_string(c.scroll));
+    MainView view = with_records(c.records, c.scroll);
+    EXPECT_FALSE(main_view_handle_key(view, press(c.key)));
+    EXPECT_EQ(view.scroll, c.want);
+  }
+  MainView view = with_records(12, 9);
+  KeyEvent release = press(Key::PageUp);
+  release.kind = KeyEventKind::Release;
+  main_view_handle_key(view, release);
+  EXPECT_EQ(view.scroll, 9u);
+  std::optional<AppEvent> toggle = main_view_handle_key(
+      view, press(KeyCode::character(U'b'), KeyModifiers::Ctrl | KeyModifiers::Shift));
+  ASSERT_TRUE(toggle);
+  EXPECT_TRUE(std::holds_alternative<app_event::ToggleSidebar>(*toggle));
+}
+
+TEST(SidebarKeys, UpAndDownMoveTheSelection) {
+  struct Case {
+    std::optional<size_t> selected;
+    Key key;
+    std::optional<size_t> want;
+  };
+  for (const Case& c : {Case{std::nullopt, Key::Up, 3}, Case{std::nullopt, Key::Down, 0},
+                        Case{0, Key::Up, 0}, Case{2, Key::Up, 1}, Case{3, Key::Down, 3},
+                        Case{1, Key::Down, 2}, Case{1, Key::Enter, 1}}) {
+    Sidebar sidebar;
+    sidebar.rows.resize(4);
+    sidebar.selected = c.selected;
+    EXPECT_FALSE(sidebar_handle_key(sidebar, press(c.key)));
+    EXPECT_EQ(sidebar.selected, c.want);
+  }
+  Sidebar empty;
+  sidebar_handle_key(empty, press(Key::Up));
+  EXPECT_FALSE(empty.selected);
+}
+
+TEST(SidebarKeys, ChordsBecomeEvents) {
+  struct Case {
+    KeyEvent key;
+    std::optional<size_t> event;  // AppEvent variant index
+  };
+  for (const Case& c : {
+           Case{press(Key::Backspace), 12},
+           Case{press(Key::Delete), 12},
+           Case{press(KeyCode::character(U'c'), KeyModifiers::Ctrl), 11},
+           Case{press(KeyCode::character(U'b'), KeyModifiers::Ctrl), 6},
+           Case{press(KeyCode::character(U'b'), KeyModifiers::Ctrl | KeyModifiers::Alt),
+                std::nullopt},
+           Case{press(KeyCode::character(U'x')), std::nullopt},
+       }) {
+    Sidebar sidebar;
+    const std::optional<AppEvent> event = sidebar_handle_key(sidebar, c.key);
+    ASSERT_EQ(event.has_value(), c.event.has_value());
+    if (event) {
+      EXPECT_EQ(event->index(), *c.event);
+    }
+  }
+}
+
+TEST(PaneKeys, RoutedByTheFocusAndEnterOpensTheSelectedRow) {
+  AppFixture f;
+  f.connect();
+  JobRow done;
+  done.id = "J1";
+  done.status = protocol::job_status::Done{};
+  f.app.jobs = {done};
+  refresh_sidebar(f.app);
+  f.app.focus = Focus::Sidebar;
+  f.sent();
+  f.handle(app_event::Key{press(Key::Down)});
+  EXPECT_EQ(f.app.sidebar.selected, 0u);
+  f.handle(app_event::Key{press(Key::Enter)});
+  EXPECT_EQ(describe(f.sent()), (Strings{"Eval(:tail J1)"}));
+
+  f.app.focus = Focus::Main;
+  f.app.main_view.records.resize(8);
+  f.handle(app_event::Key{press(Key::PageUp)});
+  EXPECT_EQ(f.app.main_view.scroll, 5u);
+  f.handle(app_event::Key{press(KeyCode::character(U'b'), KeyModifiers::Ctrl)});
+  EXPECT_EQ(f.app.sidebar_mode, SidebarMode::Shown);  // 80 columns: hidden in Auto, now shown
+}
+
+}  // namespace
+}  // namespace kov::tui

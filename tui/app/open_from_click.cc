@@ -1,0 +1,66 @@
+#include "tui/app/open_from_click.h"
+
+#include <string>
+
+#include "fmt/format.h"
+#include "tui/app/app.h"
+#include "tui/app/clipboard.h"
+#include "tui/app/display_tabs.h"
+#include "tui/app/reply_texts.h"
+
+namespace kov::tui {
+
+namespace {
+
+bool runs_in_terminal(const JobRow& job) {
+  return std::holds_alternative<protocol::job_status::Running>(job.status) &&
+         job.open_hint == protocol::OpenHint::Fg;
+}
+
+const JobRow* find_job(const App& app, const std::string& id) {
+  for (const JobRow& job : app.jobs) {
+    if (job.id == id) return &job;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void open_record(App& app, size_t record) {
+  if (record >= app.main_view.records.size()) return;
+  const JobRow* job = nullptr;
+  for (const auto& [job_id, index] : app.record_links.jobs) {
+    if (index == record) {
+      job = find_job(app, job_id);
+      break;
+    }
+  }
+  if (job && runs_in_terminal(*job)) {
+    handle_app_event(app, app_event::Submit{":fg " + job->id});
+  } else if (job && !std::holds_alternative<protocol::job_status::Pending>(job->status)) {
+    handle_app_event(app, app_event::Submit{":tail " + job->id});
+  } else {
+    const CommandRecord& r = app.main_view.records[record];
+    open_display_tab_for(
+        app,
+        display_target::Preview{fmt::format("card:{}", record),
+                                r.label ? "record " + *r.label : std::string("record")},
+        record_clipboard_text(r));
+  }
+}
+
+void open_sidebar_row(App& app, size_t row) {
+  if (app.mode == protocol::EvalMode::Job) {
+    if (row >= app.jobs.size()) return;
+    const JobRow& job = app.jobs[app.jobs.size() - 1 - row];
+    handle_app_event(app, app_event::Submit{(runs_in_terminal(job) ? ":fg " : ":tail ") + job.id});
+    return;
+  }
+  if (row >= app.crons.size()) return;
+  const CronRow& cron = app.crons[app.crons.size() - 1 - row];
+  open_display_tab_for(
+      app, display_target::Preview{"cron:" + cron.id, "cron " + cron.id},
+      fmt::format("id: {}\nstatus: {}\n{}", cron.id, cron_status_text(cron.status), cron.label));
+}
+
+}  // namespace kov::tui
