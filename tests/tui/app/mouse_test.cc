@@ -379,5 +379,29 @@ TEST_F(MouseTest, NothingWhileAForegroundJobIsAttached) {
   EXPECT_EQ(f.app.focus, Focus::Input);
 }
 
+TEST_F(MouseTest, AnyEventAnywhereOnSmallScreensIsSafe) {
+  for (const auto& [width, height] :
+       std::vector<std::pair<std::uint16_t, std::uint16_t>>{{1, 1}, {3, 2}, {20, 6}, {40, 9}}) {
+    for (MouseEventKind kind :
+         {MouseEventKind::Down, MouseEventKind::ScrollDown, MouseEventKind::ScrollUp}) {
+      for (std::uint16_t y = 0; y <= height; ++y) {
+        for (std::uint16_t x = 0; x <= width; ++x) {
+          AppFixture g;
+          g.app.terminal_width = width;
+          g.app.terminal_height = height;
+          g.app.sidebar_mode = SidebarMode::Shown;
+          g.app.main_view.records = {record("a", "x\ny")};
+          g.app.display_tabs = {tab(display_target::Preview{"p", "p"})};
+          g.app.active_display_tab = 0;
+          g.app.sidebar.rows = {{"J1", "x", "\u2705"}};
+          g.app.input_line.text = "a\nb\nc";
+          g.handle(app_event::Mouse{MouseEvent{kind, MouseButton::Left, x, y, {}}});
+          EXPECT_LE(g.app.input_line.cursor, g.app.input_line.text.size());
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kov::tui

@@ -215,5 +215,20 @@ TEST(DrawUi, StaleCellsOfAnEarlierFrameAreGone) {
   EXPECT_EQ(screen_text(buffer, 40, 5, 5), "     ");
 }
 
+TEST(DrawUi, EverySizeDownToNothingDraws) {
+  for (const auto& [width, height] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{
+           {0, 0}, {1, 1}, {2, 5}, {5, 3}, {20, 2}, {29, 6}, {31, 7}, {100, 4}, {300, 100}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    for (int popup = 0; popup < 3; ++popup) {
+      App app = busy_app();
+      app.sidebar_mode = SidebarMode::Shown;
+      if (popup == 1) app.kill_picker = KillPicker{true, 0};
+      if (popup == 2) app.targets_error = "failed to load target settings: x";
+      const term::Buffer screen = draw_screen(app, width, height);
+      EXPECT_EQ(screen.area(), (term::Rect{0, 0, width, height}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kov::tui::testing
