@@ -1,12 +1,18 @@
 #include "tui/tui_main.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <cerrno>
+#include <thread>
 
 #include "common/error.h"
+#include "common/logging.h"
 #include "common/os_error.h"
 #include "tui/command_line.h"
+#include "tui/connect_and_run.h"
 #include "tui/debug_command.h"
 #include "tui/usage_text.h"
 
@@ -20,6 +26,32 @@ void print_fixed_text(std::string_view text) {
     if (n < 0) throw common::os_error_with_context("write standard output", errno);
     text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+// The interactive interface: logging, then the runtime (one io thread carrying every background
+// task) for exactly as long as the run; tasks still pending when it ends are dropped.
+void run_tui(const TuiCommand::Run& run, const client::Environment& env) {
+  common::init_logging();
+  asio::io_context runtime;
+  auto work = asio::make_work_guard(runtime);
+  std::thread io = common::with_context("build the asynchronous runtime", [&] {
+    try {
+      return std::thread([&runtime] { runtime.run(); });
+    } catch (const std::system_error& error) {
+      throw common::os_error(error.code().value());
+    }
+  });
+  ::pthread_setname_np(io.native_handle(), "kov-runtime");
+  struct Shutdown {
+    asio::io_context& runtime;
+    std::thread& io;
+    ~Shutdown() {
+      runtime.stop();
+      io.join();
+    }
+  } shutdown{runtime, io};
+  connect_and_run(runtime, InteractiveOptions{run.session, run.session_refresh, run.debug_socket},
+                  env);
 }
 
 }  // namespace
@@ -38,7 +70,7 @@ void tui_main(const std::vector<std::string>& args, const client::Environment& e
   } else if (const auto* debug = std::get_if<TuiCommand::Debug>(&command.value)) {
     run_debug_command(debug->socket_path, debug->body);
   } else {
-    throw common::Error("the interactive interface is not available in this build");
+    run_tui(std::get<TuiCommand::Run>(command.value), env);
   }
 }
 

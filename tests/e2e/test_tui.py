@@ -2,11 +2,20 @@
 history file and reconnection, in tmux."""
 
 import os
+import signal
 import stat
+import time
 import unittest
 
 from kovtest import SandboxTest, program
+from standin import StandIn
 from tuitest import TuiSession
+
+ESC = b"\x1b"
+MOUSE_ON = ESC + b"[?1000h" + ESC + b"[?1002h" + ESC + b"[?1003h" + ESC + b"[?1015h" + ESC + b"[?1006h"
+MOUSE_OFF = ESC + b"[?1006l" + ESC + b"[?1015l" + ESC + b"[?1003l" + ESC + b"[?1002l" + ESC + b"[?1000l"
+SET_UP = [ESC + b"[?1049h", ESC + b"[?2004h", ESC + b"[>1u", MOUSE_ON]
+TEAR_DOWN = [MOUSE_OFF, ESC + b"[?2004l", ESC + b"[<1u", ESC + b"[?1049l"]
 
 USAGE_HEAD = "kov-tui 0.1.1\n\nUsage:\n"
 
@@ -59,6 +68,138 @@ class CommandLineTest(SandboxTest):
             self.assertEqual(tui.flags()["cursor_flag"], 1)
             before, after = tui.line_settings()
             self.assertEqual(before, after)
+
+
+    def test_ssh_target_without_ssh_on_the_search_path(self):
+        self.box.write_config('[transport]\ndefault_profile = "lab"\n\n'
+                              '[transport.profiles.lab]\ntransport = "ssh"\n'
+                              'destination = "lab.example"\n')
+        empty = self.box.path("empty")
+        os.makedirs(empty)
+        result = self.tui(env={"PATH": empty})
+        self.assertRun(result, stdout="", code=1, stderr=(
+            "Error: client profile `lab` uses `transport = \"ssh\"`, but OpenSSH `ssh` was not "
+            "found in PATH. kov-shell phase 1 uses the system OpenSSH client. Install it (macOS: "
+            "`brew install openssh`; Debian/Ubuntu: `sudo apt install openssh-client`; Fedora: "
+            "`sudo dnf install openssh-clients`) or switch back to a unix transport profile.\n"))
+
+
+class InterfaceTest(SandboxTest):
+    """kov-tui in tmux against the stand-in on the sandbox's default socket."""
+
+    def daemon(self, scenario=None):
+        daemon = StandIn(self.box, scenario).start()
+        self.addCleanup(daemon.stop)
+        return daemon
+
+    def session(self, *args, env=None):
+        tui = TuiSession(self.box, args=args, env=env, width=100, height=30).start()
+        self.addCleanup(tui.stop)
+        return tui
+
+    def quit(self, tui):
+        tui.type_text(":quit")
+        tui.send_keys("Enter")
+        self.assertEqual(tui.wait_exit(), 0, tui.stderr())
+
+    def assertTerminalGivenBack(self, tui):
+        flags = tui.flags()
+        self.assertEqual(flags.pop("cursor_flag"), 1)
+        self.assertEqual(set(flags.values()), {0}, flags)
+        before, after = tui.line_settings()
+        self.assertEqual(before, after)
+
+    def assertInOrder(self, data, pieces):
+        pos = 0
+        for piece in pieces:
+            found = data.find(piece, pos)
+            self.assertNotEqual(found, -1, f"{piece!r} not found after byte {pos} in {data!r}")
+            pos = found + len(piece)
+        return pos
+
+    def test_online_start_and_quit_give_the_terminal_back(self):
+        daemon = self.daemon()
+        tui = self.session()
+        tui.wait_for("kovd:ok")
+        self.assertEqual(tui.flags()["alternate_on"], 1)
+        self.assertEqual([name for _, name in daemon.payloads()[:3]], ["Handshake", "Ping", "Ping"])
+        self.quit(tui)
+        self.assertTerminalGivenBack(tui)
+        output = tui.output()
+        end = self.assertInOrder(output, SET_UP + [b"kovd:ok"] + TEAR_DOWN)
+        self.assertIn(output[end:], (b"", ESC + b"[?25h"))
+        self.assertEqual(tui.stderr(), b"")
+
+    def test_prompt_history_file(self):
+        self.daemon()
+        history = os.path.join(self.box.data_home, "kov-shell", "input-history.json")
+        tui = self.session()
+        tui.wait_for("kovd:ok")
+        tui.type_text("echo hi")
+        tui.send_keys("Enter")
+        self.quit(tui)
+        with open(history, "rb") as f:
+            self.assertEqual(f.read(), b'["echo hi",":quit"]')
+        self.assertEqual(stat.S_IMODE(os.stat(history).st_mode), 0o600)
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(history)).st_mode), 0o700)
+
+        again = self.session()
+        again.wait_for("kovd:ok")
+        again.send_keys("Up")
+        again.wait_for(":quit")
+        again.send_keys("Up")
+        again.wait_for("echo hi")
+
+    def test_online_start(self):
+        daemon = self.daemon()
+        tui = self.session()
+        tui.wait_for("kovd:ok")
+        self.assertEqual(tui.flags()["alternate_on"], 1)
+        self.assertEqual([name for _, name in daemon.payloads()[:3]], ["Handshake", "Ping", "Ping"])
+        self.assertInOrder(tui.output(), SET_UP + [b"kovd:ok"])
+        self.assertEqual(tui.stderr(), b"")
+
+    def test_a_terminating_signal_gives_the_terminal_back(self):
+        self.daemon()
+        tui = self.session()
+        tui.wait_for("kovd:ok")
+        tui.kill(signal.SIGTERM)
+        self.assertEqual(tui.wait_exit(), 128 + signal.SIGTERM)
+        self.assertTerminalGivenBack(tui)
+        output = tui.output()
+        end = self.assertInOrder(output, SET_UP + [b"kovd:ok"] + TEAR_DOWN)
+        self.assertIn(output[end:], (b"", ESC + b"[?25h"))
+
+    def test_offline_start(self):
+        tui = self.session(env={"KOV_DAEMON_BIN": "/nonexistent/kovd"})
+        tui.wait_for("kovd:--")
+        self.assertIn(b"kov: failed to auto-start kovd for ", tui.stderr())
+
+    def test_named_session(self):
+        self.daemon({"sessions": [{"name": "work"}]})
+        tui = self.session("--session", "work")
+        screen = tui.wait_for("kovd:ok")
+        self.assertIn("session:work", screen.split("\n")[0])
+
+    def test_unbound_session_ends_before_the_terminal_is_touched(self):
+        self.daemon()
+        tui = self.session("--session", "missing")
+        self.assertEqual(tui.wait_exit(), 1)
+        self.assertTrue(tui.stderr().startswith(
+            b"Error: bind initial TUI connection to named session\n\nCaused by:\n"), tui.stderr())
+        self.assertNotIn(ESC + b"[?1049h", tui.output())
+        self.assertTerminalGivenBack(tui)
+
+    def test_reconnects_three_seconds_after_the_daemon_comes_back(self):
+        daemon = self.daemon()
+        tui = self.session()
+        tui.wait_for("kovd:ok")
+        daemon.stop()
+        tui.wait_for("kovd:--")
+        lost = time.monotonic()
+        daemon.start()
+        tui.wait_for("kovd:ok", timeout=15)
+        self.assertGreater(time.monotonic() - lost, 2.5)
 
 
 if __name__ == "__main__":

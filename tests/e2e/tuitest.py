@@ -69,7 +69,10 @@ class TuiSession:
         return result.stdout.decode()
 
     def start(self):
-        command = " ".join(shlex.quote(a) for a in self.argv)
+        # The inner shell writes its pid and becomes kov-tui, so that pid is kov-tui's.
+        command = " ".join(shlex.quote(a) for a in [
+            "sh", "-c", f"echo $$ > {shlex.quote(self._file('pid'))}; exec \"$0\" \"$@\"",
+            *self.argv])
         # The wrapper waits until the pane's output is piped to a file, so that the file holds
         # every byte kov-tui writes.
         wrapper = (f"while [ ! -e {self._file('go')} ]; do sleep 0.01; done; "
@@ -106,6 +109,11 @@ class TuiSession:
 
     def type_text(self, text):
         self.tmux("send-keys", "-t", "main", "-l", text)
+
+    def kill(self, sig):
+        """Sends `sig` to kov-tui."""
+        with open(self._file("pid")) as f:
+            os.kill(int(f.read()), sig)
 
     def resize(self, width, height):
         self.tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))

@@ -1,0 +1,181 @@
+#include "tui/run_app.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "client/live/session_binding.h"
+#include "client/live/shared_connection.h"
+#include "client/live/writer_task.h"
+#include "common/error.h"
+#include "tui/app/app.h"
+#include "tui/debug/debug_server.h"
+#include "tui/debug/debug_snapshot.h"
+#include "tui/debug/frame_capture.h"
+#include "tui/event_sources.h"
+#include "tui/prompt_history_sync.h"
+#include "tui/term/sequences.h"
+#include "tui/term/terminal.h"
+#include "tui/view/draw_ui.h"
+#include "tui/wait_on_runtime.h"
+
+namespace kov::tui {
+namespace {
+
+using common::Error;
+
+void write_group(const term::Terminal& terminal, std::string_view bytes, const char* context) {
+  common::with_context(context, [&] { terminal.write(bytes); });
+}
+
+App make_run_app(const RunAppInputs& inputs) {
+  App app = make_app();
+  app.current_target = inputs.profile_name;
+  app.session_name = inputs.session;
+  app.session_refresh = inputs.session_refresh;
+  apply_status_bar_update(app.status_bar, status_bar_update::SetSession{inputs.session});
+  app.restart_hook = inputs.restart_hook;
+  return app;
+}
+
+}  // namespace
+
+void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Environment& env,
+             TerminalDescriptors descriptors) {
+  // 1. Session binding, before the terminal is touched.
+  client::Connector connector = std::move(inputs.connector);
+  if (inputs.session) {
+    if (inputs.connection) {
+      inputs.connection = common::with_context("bind initial TUI connection to named session", [&] {
+        return wait_on_runtime(
+            runtime, client::bind_named_session(std::move(*inputs.connection), *inputs.session,
+                                                inputs.session_refresh));
+      });
+    }
+    connector = client::session_binding_connector(std::move(connector), *inputs.session,
+                                                  inputs.session_refresh);
+  }
+
+  // 2. The first connection's writer task and handle.
+  std::optional<client::ConnectionHandle> handle;
+  std::optional<client::ConnectionReader> reader;
+  if (inputs.connection) {
+    client::SharedConnection shared = client::new_shared_connection(std::move(*inputs.connection));
+    handle = client::spawn_writer(runtime.get_executor(), std::move(shared.writer));
+    reader = std::move(shared.reader);
+  }
+
+  // 3.-7. The terminal: raw mode and the alternate screen, then the guard, bracketed paste, the
+  // keyboard enhancement push and the fault layer for the input modes. Declared in this order so
+  // that on an error end everything made later is dropped first and the terminal goes last.
+  term::Terminal terminal(descriptors.input, descriptors.output);
+  term::TerminalGuard guard(terminal);
+  write_group(terminal, term::kEnableBracketedPaste, "enable bracketed paste");
+  try {
+    terminal.write(term::kPushKeyboardEnhancement);
+    guard.keyboard_enhancement_pushed = true;
+  } catch (const Error&) {
+  }
+  term::FaultLayer fault_layer =
+      term::input_modes_fault_layer(descriptors.output, guard.keyboard_enhancement_pushed);
+
+  // 8.-11. The App, its history and size, and the first connection.
+  PromptHistorySync history(env);
+  App app = make_run_app(inputs);
+  app.input_line.history = history.load();
+  app.input_line.history_index.reset();
+  const term::Rect size =
+      common::with_context("read terminal size", [&] { return terminal.size(); });
+  app.terminal_width = size.width;
+  app.terminal_height = size.height;
+  if (handle) {
+    app.connection = std::move(*handle);
+    handle.reset();
+    handle_app_event(app, app_event::Connected{});
+  }
+
+  // 12. Mouse reporting as the App wants it.
+  bool terminal_mouse = false;
+  if (app.mouse_capture) {
+    write_group(terminal, term::kEnableMouseCapture, "enable initial mouse capture");
+    terminal_mouse = true;
+  }
+
+  // 13.-14. The event sources and the debug control server.
+  EventSources sources =
+      spawn_event_sources(runtime, descriptors.input, std::move(reader), std::move(connector));
+  app.reconnect_sender = std::move(sources.reconnect);
+  std::shared_ptr<debug::TuiDebugSnapshot> snapshot;
+  std::optional<debug::DebugServerHandle> debug_server;
+  if (inputs.debug_socket) {
+    snapshot = debug::new_debug_snapshot();
+    debug_server.emplace(common::with_context("start debug control server", [&] {
+      return debug::start_debug_server(runtime.get_executor(), *inputs.debug_socket, snapshot,
+                                       sources.sender);
+    }));
+  }
+
+  // The run loop.
+  std::optional<Error> result;
+  for (;;) {
+    try {
+      terminal.draw([&](term::Frame& frame) {
+        draw_ui(frame, app);
+        if (snapshot) debug::capture_frame(frame.buffer(), *snapshot);
+      });
+    } catch (Error& error) {
+      result = std::move(error.context("draw frame"));
+      break;
+    } catch (const std::exception& error) {
+      result = Error(error.what()).context("draw frame");
+      break;
+    }
+    std::optional<AppEvent> event = sources.events.recv();
+    if (!event) break;
+    if (auto* input_error = std::get_if<app_event::InputError>(&*event)) {
+      std::string text = input_error->text;
+      handle_app_event(app, std::move(*event));
+      result = Error(std::move(text));
+      break;
+    }
+    handle_app_event(app, std::move(*event));
+    history.sync(app.input_line.history);
+    if (app.mouse_capture != terminal_mouse) {
+      // A failure here is an error end: the guard gives the terminal back.
+      if (app.mouse_capture) {
+        write_group(terminal, term::kEnableMouseCapture, "enable mouse capture");
+      } else {
+        write_group(terminal, term::kDisableMouseCapture, "disable mouse capture");
+      }
+      terminal_mouse = app.mouse_capture;
+    }
+    if (app.should_quit) break;
+  }
+
+  // Tear-down after the loop ended by itself: the input modes off, then raw mode and the screen;
+  // a failure to switch the input modes off becomes the result.
+  bool input_modes_restored = true;
+  if (!guard.restored) {
+    try {
+      term::restore_input_modes(descriptors.output, guard.keyboard_enhancement_pushed);
+    } catch (const Error& error) {
+      result = error;
+      input_modes_restored = false;
+    }
+    try {
+      terminal.restore();
+    } catch (const Error& error) {
+      std::fprintf(stderr, "Failed to restore terminal: %s\n", error.message().c_str());
+    }
+    guard.restored = true;
+  }
+  // On that failure the server is only dropped, as on an error end.
+  if (debug_server && input_modes_restored) debug_server->shut_down();
+  debug_server.reset();
+  snapshot.reset();
+  // Leaving the scope drops the debug server, the channels, the App, the history, the fault
+  // layer and the terminal (which shows the cursor again), in this order.
+  if (result) throw std::move(*result);
+}
+
+}  // namespace kov::tui
