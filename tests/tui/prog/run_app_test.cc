@@ -50,10 +50,12 @@ class Pty {
       }
     });
   }
+  // The terminal side stays open: kov-tui's input thread is never joined and may still wait on
+  // it; closing it would let the descriptor number be reused under that thread's feet. Each test
+  // runs in a process of its own.
   ~Pty() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
-    ::close(slave_);
     if (master_ >= 0) ::close(master_);
   }
 
