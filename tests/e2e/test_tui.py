@@ -93,7 +93,7 @@ class InterfaceTest(SandboxTest):
         return daemon
 
     def session(self, *args, env=None):
-        tui = TuiSession(self.box, args=args, env=env, width=100, height=30).start()
+        tui = TuiSession(self.box, args=args, env=env, width=140, height=30).start()
         self.addCleanup(tui.stop)
         return tui
 

@@ -36,7 +36,7 @@ class Pty {
   Pty() {
     winsize size{};
     size.ws_row = 24;
-    size.ws_col = 80;
+    size.ws_col = 120;
     EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     reader_ = std::thread([this] {
       char buffer[4096];
@@ -174,9 +174,11 @@ TEST_F(RunAppOnPty, TakesTheTerminalOverUntilItsInputFails) {
   ::testing::internal::CaptureStderr();
   pty.hang_up();
   join();
-  // Raw mode cannot be switched off on a hung-up terminal either: said on standard error.
+  // Neither raw mode nor the hidden cursor can be given back on a hung-up terminal: said on
+  // standard error.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Failed to restore terminal: Input/output error (os error 5)\n");
+            "Failed to restore terminal: Input/output error (os error 5)\n"
+            "Failed to show the cursor: Input/output error (os error 5)\n");
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->messages(), (std::vector<std::string>{"restore terminal input modes",
                                                            "Input/output error (os error 5)"}));
