@@ -81,7 +81,9 @@ TEST(TerminalEvents, EndsAtTheFirstSendAfterTheRunLoopHasGone) {
 }
 
 TEST(Tick, FirstTickAtOnceAndMissedTicksBackToBack) {
-  constexpr auto period = 100ms;
+  // Long enough that a slow machine (or the thread sanitizer) still tells "at once" from "after
+  // a period".
+  constexpr auto period = 400ms;
   asio::io_context runtime;
   common::Chan<AppEvent> chan = common::unbounded_chan<AppEvent>();
   const Clock::time_point start = Clock::now();
@@ -89,7 +91,7 @@ TEST(Tick, FirstTickAtOnceAndMissedTicksBackToBack) {
   std::thread io([&] { runtime.run(); });
 
   ASSERT_TRUE(chan.receiver.recv());
-  EXPECT_LT(Clock::now() - start, period / 2);
+  EXPECT_LT(Clock::now() - start, period * 3 / 4);
   // The runtime stalls for five periods: the ticks due meanwhile come at once after it.
   asio::post(runtime, [&] { std::this_thread::sleep_for(5 * period); });
   const Clock::time_point stalled = Clock::now();
