@@ -37,10 +37,8 @@ std::optional<std::string> read_client_config(const std::filesystem::path& path,
   return text;
 }
 
-toml::table parse_client_config(std::string_view text, const std::filesystem::path& path,
-                                const ClientConfigTexts& texts) {
-  const std::string shown_path = to_utf8_lossy(path.native());
-  const std::string context = fmt::format("parse config root sections {}", shown_path);
+toml::table parse_client_config_toml(std::string_view text, const std::string& context,
+                                     const ClientConfigTexts& texts) {
   // The TOML reader recurses once per level of nesting: refuse documents deep enough to exhaust
   // the stack before handing them over.
   if (auto excess = find_excess_nesting(text)) {
@@ -49,12 +47,18 @@ toml::table parse_client_config(std::string_view text, const std::filesystem::pa
                                static_cast<toml::source_index>(excess->column)};
     throw Error(texts.toml_error(text, where, excess_nesting_description())).context(context);
   }
-  toml::table root;
   try {
-    root = toml::parse(text);
+    return toml::parse(text);
   } catch (const toml::parse_error& error) {
     throw Error(texts.toml_error(text, error.source(), error.description())).context(context);
   }
+}
+
+toml::table parse_client_config(std::string_view text, const std::filesystem::path& path,
+                                const ClientConfigTexts& texts) {
+  const std::string shown_path = to_utf8_lossy(path.native());
+  toml::table root = parse_client_config_toml(
+      text, fmt::format("parse config root sections {}", shown_path), texts);
   for (const auto& [key, value] : root) {
     if (key.str() == "extensions" || key.str() == "transport") continue;
     throw Error(fmt::format(

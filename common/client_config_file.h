@@ -31,6 +31,11 @@ std::optional<std::filesystem::path> client_config_path(
 std::optional<std::string> read_client_config(const std::filesystem::path& path,
                                               const ClientConfigTexts& texts);
 
+// Parses `text` as TOML, the nesting guard first, without looking at its sections; a failure
+// throws common::Error `context` over `texts.toml_error`.
+toml::table parse_client_config_toml(std::string_view text, const std::string& context,
+                                     const ClientConfigTexts& texts);
+
 // Parses `text` and checks that its root holds no section other than `extensions` and
 // `transport` (keys visited in byte order); returns the parsed root. Throws common::Error
 // "parse config root sections {path}" over `texts.toml_error`, or "unknown top-level client

@@ -4,6 +4,7 @@
 
 #include "common/client_config_file.h"
 #include "common/error.h"
+#include "common/utf8.h"
 
 namespace kov::client {
 namespace {
@@ -32,6 +33,11 @@ std::optional<std::string> read_optional_config(const std::filesystem::path& pat
 
 toml::table parse_config_root(std::string_view text, const std::filesystem::path& path) {
   return common::parse_client_config(text, path, kTexts);
+}
+
+toml::table parse_config_document(std::string_view text, const std::filesystem::path& path) {
+  return common::parse_client_config_toml(
+      text, fmt::format("parse config {}", common::to_utf8_lossy(path.native())), kTexts);
 }
 
 void check_config_sections(std::string_view text, const std::filesystem::path& path) {

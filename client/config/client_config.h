@@ -30,4 +30,8 @@ void check_config_sections(std::string_view text, const std::filesystem::path& p
 // check_config_sections, returning the parsed root for the caller to decode.
 toml::table parse_config_root(std::string_view text, const std::filesystem::path& path);
 
+// Parses `text` as TOML without looking at its sections, under "parse config {path}" (the same
+// nesting guard first). For a writer that must keep whatever the file holds.
+toml::table parse_config_document(std::string_view text, const std::filesystem::path& path);
+
 }  // namespace kov::client

@@ -186,8 +186,7 @@ void handle_app_event(App& app, AppEvent event) {
           [&](app_event::Clear&) { handle_clear(app); },
           [&](app_event::ToggleTargets&) {
             if (app.targets_dialog || app.targets_error) {
-              app.targets_dialog.reset();
-              app.targets_error.reset();
+              close_targets_dialog(app);
               return;
             }
             app.kill_picker = KillPicker{};

@@ -7,6 +7,7 @@
 #include "tui/app/input_line_keys.h"
 #include "tui/app/kill_picker.h"
 #include "tui/app/pane_keys.h"
+#include "tui/app/targets_dialog.h"
 
 namespace kov::tui {
 namespace {
@@ -75,6 +76,8 @@ bool route_global_chord(App& app, const KeyEvent& key) {
     open_kill_picker(app);
   } else if (ctrl(key, U'y')) {
     handle_app_event(app, app_event::Copy{});
+  } else if (ctrl(key, U'r') && app.focus == Focus::Main && targets_shown(app)) {
+    reload_targets_dialog(app);
   } else if (ctrl(key, U't')) {
     handle_app_event(app, app_event::ToggleTargets{});
   } else if (tab && app.focus == Focus::Input) {
@@ -85,24 +88,38 @@ bool route_global_chord(App& app, const KeyEvent& key) {
   return true;
 }
 
-// The Targets dialog (or its load error) keeps Esc and its motion keys; every other key goes on
-// to the pane with the focus.
+// The Targets dialog (or its load error) keeps Enter, Esc and its motion keys, and R while a
+// save offers a reconnect; every other key goes on to the pane with the focus.
 bool route_to_targets_dialog(App& app, const KeyEvent& key) {
   if (!targets_shown(app) || !is_press(key)) return false;
   switch (key.code.key) {
     case Key::Esc:
-      app.targets_dialog.reset();
-      app.targets_error.reset();
+      close_targets_dialog(app);
       return true;
     case Key::Enter:
+      save_default_target(app);
+      return true;
     case Key::Up:
+      move_targets_selection(app, -1);
+      return true;
     case Key::Down:
+      move_targets_selection(app, +1);
+      return true;
     case Key::Home:
+      select_first_target(app);
+      return true;
     case Key::End:
+      select_last_target(app);
       return true;
     default:
-      return false;
+      break;
   }
+  const bool r = key.code.is_char(U'r') || key.code.is_char(U'R');
+  if (r && !key.modifiers.contains(KeyModifiers::Ctrl) && targets_dialog_offers_reconnect(app)) {
+    reconnect_to_target(app);
+    return true;
+  }
+  return false;
 }
 
 void route_to_focus(App& app, const KeyEvent& key) {

@@ -1,21 +1,63 @@
 #pragma once
-// The Targets dialog: the transport profiles to choose from, which one the next launch uses, and
-// the last note for the user.
+// The Targets dialog: the transport profiles to choose from, which one the next launch uses
+// (saved into client.toml with Enter), and switching the running program to another one (R).
+//
+// Loading, saving and reconnecting read client.toml and the ssh host sources synchronously on
+// the run loop; the only hand-over is the connector offered to the reconnect task.
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "client/config/profile_entries.h"
+#include "tui/app/target_settings.h"
 
 namespace kov::tui {
 
 struct App;
 
 struct TargetsDialog {
+  std::filesystem::path source_path;  // the configuration file the rows were read from
+  std::string default_profile = "local";
+  std::vector<client::ProfileEntry> rows;
+  bool auto_detect_ssh = true;
   std::optional<std::string> note;  // the last message for the user, shown under the rows
+  // A profile R switches to; set only by a save that offers it.
+  std::optional<std::string> reconnect_offer;
   size_t selected = 0;
 };
 
-// (Re)builds the dialog from the configuration file, or sets App::targets_error.
+// The selected row, when the selection names one.
+const client::ProfileEntry* selected_target_row(const TargetsDialog& dialog);
+
+// Whether Enter would save: a dialog is open and its selected row is a unix or ssh profile.
+bool targets_dialog_offers_save(const App& app);
+// Whether R would reconnect: a dialog is open and a save offered a profile to switch to.
+bool targets_dialog_offers_reconnect(const App& app);
+
+// (Re)builds the dialog from the configuration file, keeping the selected profile when it is
+// still listed, or sets App::targets_error ("failed to load target settings: {}").
 void load_targets_dialog(App& app, std::optional<std::string> note);
+
+// Ctrl+R: load_targets_dialog with "reloaded target profiles from disk", focus to the main view.
+void reload_targets_dialog(App& app);
+
+// Esc, Ctrl+T: closes the dialog and its load error; a requested reconnect goes on.
+void close_targets_dialog(App& app);
+
+// Up, Down, Home, End: the selection moved by `step` rows, or to the first or last row;
+// clamped to the rows (0 with none). Nothing without a dialog.
+void move_targets_selection(App& app, long step);
+void select_first_target(App& app);
+void select_last_target(App& app);
+
+// Enter: the selected profile saved as `default_profile` in client.toml.
+void save_default_target(App& app);
+
+// R: the running connection switched to the profile the last save offered, through the
+// reconnect task; bound to the named session when the program has one.
+void reconnect_to_target(App& app);
 
 }  // namespace kov::tui

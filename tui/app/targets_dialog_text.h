@@ -3,6 +3,7 @@
 // to rows.
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,5 +19,9 @@ struct TargetsDialogText {
 
 // Nothing when the dialog is not open.
 std::optional<TargetsDialogText> targets_dialog_lines(const App& app);
+
+// `path` with the home directory (HOME, whole components only) written as "~"; as it is, its
+// invalid bytes replaced, otherwise.
+std::string shorten_home_path(const std::filesystem::path& path);
 
 }  // namespace kov::tui

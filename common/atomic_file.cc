@@ -1,0 +1,127 @@
+#include "common/atomic_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+#include "common/error.h"
+#include "common/os_error.h"
+
+namespace kov::common {
+namespace {
+
+// The same limit the kernel puts on one path lookup.
+constexpr int kMaxSymlinks = 40;
+
+// The file a chain of symbolic links ends at (the path itself when it is none); a link may point
+// to a file that does not exist yet.
+std::filesystem::path final_target(std::filesystem::path path) {
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (hops == kMaxSymlinks) throw os_error(ELOOP);
+    std::error_code ec;
+    std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) throw os_error(ec.value());
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting a failure (a deferred write error shows up here on some filesystems).
+  void close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) throw os_error(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+void write_all(int fd, std::string_view contents) {
+  while (!contents.empty()) {
+    ssize_t n = ::write(fd, contents.data(), contents.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw os_error(errno);
+    }
+    contents.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string random_suffix() {
+  std::random_device device;
+  return fmt::format("{:08x}{:08x}", device(), device());
+}
+
+// The new contents under a fresh name next to the target, synced; its name is returned.
+std::filesystem::path write_temporary(const std::filesystem::path& target,
+                                      std::string_view contents) {
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  for (int attempt = 0;; ++attempt) {
+    std::filesystem::path temp =
+        dir / fmt::format(".{}.{}-{}.tmp", target.filename().string(), getpid(), random_suffix());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    exists ? (old.st_mode & 07777) : 0666);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 16) continue;
+      throw os_error(errno);
+    }
+    Fd file(fd);
+    try {
+      if (exists) {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+          // Only a privileged writer may give the file back to its owner; the mode still holds.
+        }
+        if (fchmod(fd, old.st_mode & 07777) != 0) throw os_error(errno);
+      }
+      write_all(fd, contents);
+      if (fsync(fd) != 0) throw os_error(errno);
+      file.close();
+    } catch (...) {
+      ::unlink(temp.c_str());
+      throw;
+    }
+    return temp;
+  }
+}
+
+// Makes the rename itself durable; the file is already in place, so a failure here is not one
+// of the write.
+void sync_directory(const std::filesystem::path& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  Fd guard(fd);
+  (void)fsync(fd);
+}
+
+}  // namespace
+
+void replace_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+  const std::filesystem::path target = final_target(path);
+  const std::filesystem::path temp = write_temporary(target, contents);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    throw os_error(error);
+  }
+  sync_directory(target.parent_path());
+}
+
+}  // namespace kov::common
