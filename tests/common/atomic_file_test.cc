@@ -1,0 +1,147 @@
+#include "common/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/error.h"
+
+namespace kov::common {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  AtomicFileTest() {
+    std::string pattern = (fs::temp_directory_path() / "kov-atomic-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+  }
+  ~AtomicFileTest() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  fs::path path(const std::string& name) const { return dir_ / name; }
+  static std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  static void write(const fs::path& file, const std::string& contents) {
+    std::ofstream(file, std::ios::binary) << contents;
+  }
+  static mode_t mode_of(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+  // Only the named files: no temporary file is left behind.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir_)) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, CreatesAndReplacesKeepingTheMode) {
+  const fs::path file = path("client.toml");
+  replace_file_atomically(file, "first\n");
+  EXPECT_EQ(read(file), "first\n");
+  mode_t umask_now = ::umask(022);
+  ::umask(umask_now);
+  EXPECT_EQ(mode_of(file), 0666 & ~umask_now);
+
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  replace_file_atomically(file, "second, longer than the first\n");
+  EXPECT_EQ(read(file), "second, longer than the first\n");
+  EXPECT_EQ(mode_of(file), 0640u);
+  replace_file_atomically(file, "");
+  EXPECT_EQ(read(file), "");
+  EXPECT_EQ(names(), std::vector<std::string>{"client.toml"});
+}
+
+TEST_F(AtomicFileTest, WritesThroughSymbolicLinks) {
+  fs::create_directory(path("real"));
+  write(path("real/client.toml"), "old\n");
+  ASSERT_EQ(::chmod(path("real/client.toml").c_str(), 0600), 0);
+  fs::create_symlink("real/client.toml", path("middle"));
+  fs::create_symlink(path("middle"), path("client.toml"));
+
+  replace_file_atomically(path("client.toml"), "new\n");
+  EXPECT_TRUE(fs::is_symlink(path("client.toml")));
+  EXPECT_TRUE(fs::is_symlink(path("middle")));
+  EXPECT_EQ(read(path("real/client.toml")), "new\n");
+  EXPECT_EQ(mode_of(path("real/client.toml")), 0600u);
+
+  // A link to a file that does not exist yet creates that file.
+  fs::create_symlink("real/later.toml", path("dangling"));
+  replace_file_atomically(path("dangling"), "made\n");
+  EXPECT_TRUE(fs::is_symlink(path("dangling")));
+  EXPECT_EQ(read(path("real/later.toml")), "made\n");
+
+  fs::create_symlink("loop", path("loop"));
+  try {
+    replace_file_atomically(path("loop"), "x");
+    ADD_FAILURE() << "a link to itself was written";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), "Too many levels of symbolic links (os error 40)");
+  }
+}
+
+// A write that fails half-way (here the file size limit, which binds root as well) leaves the
+// old file whole and no temporary file behind.
+TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFile) {
+  const fs::path file = path("client.toml");
+  write(file, "# mine\nkeep = true\n");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old_action {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
+  struct rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  try {
+    replace_file_atomically(file, "a much longer replacement\n");
+  } catch (const Error& e) {
+    error = e.message();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_EQ(error, "File too large (os error 27)");
+  EXPECT_EQ(read(file), "# mine\nkeep = true\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"client.toml"});
+}
+
+TEST_F(AtomicFileTest, AMissingOrReadOnlyDirectoryIsAnError) {
+  try {
+    replace_file_atomically(path("nowhere/client.toml"), "x");
+    ADD_FAILURE() << "written into a directory that does not exist";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), "No such file or directory (os error 2)");
+  }
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  write(path("client.toml"), "old\n");
+  ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+  EXPECT_THROW(replace_file_atomically(path("client.toml"), "new\n"), Error);
+  EXPECT_EQ(read(path("client.toml")), "old\n");
+}
+
+}  // namespace
+}  // namespace kov::common
