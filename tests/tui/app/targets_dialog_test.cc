@@ -1,0 +1,541 @@
+#include "tui/app/targets_dialog.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "tests/tui/prog/temp_dir.h"
+#include "tui/app/app.h"
+#include "tui/app/targets_dialog_text.h"
+
+namespace kov::tui {
+namespace {
+
+namespace fs = std::filesystem;
+using term::Key;
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyModifiers;
+using testing::AppFixture;
+using Strings = std::vector<std::string>;
+
+KeyEvent press(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
+  return KeyEvent{code, mods};
+}
+KeyEvent ctrl(char32_t c) {
+  return press(KeyCode::character(c), KeyModifiers::Ctrl);
+}
+KeyEvent typed(char32_t c) {
+  return press(KeyCode::character(c));
+}
+
+// One environment variable set (or unset) for the length of a test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A home of its own: client.toml under ~/.config/kov-shell, ssh hosts from ~/.ssh/config, the
+// default socket under a fixed runtime directory.
+class TargetsDialogTest : public ::testing::Test {
+ protected:
+  TargetsDialogTest() { f.connect(); }
+
+  fs::path config() const { return home_.path() / ".config/kov-shell/client.toml"; }
+  std::string config_shown() const { return config().string(); }
+  void write_config(const std::string& text) const { write(config(), text); }
+  std::string read_config() const {
+    std::ifstream in(config(), std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  void ssh_hosts(const std::string& hosts) const { write(home_.path() / ".ssh/config", hosts); }
+  static void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+
+  void key(KeyEvent event) { f.handle(app_event::Key{event}); }
+  void open() {
+    close_targets_dialog(f.app);
+    f.handle(app_event::ToggleTargets{});
+    ASSERT_TRUE(f.app.targets_dialog) << f.app.targets_error.value_or("");
+  }
+  // Opens the dialog with the row `name` selected.
+  void open_on(std::string_view name) {
+    open();
+    key(press(Key::Home));
+    for (size_t i = 0; i < dialog().rows.size() && dialog().rows[dialog().selected].name != name;
+         ++i) {
+      key(press(Key::Down));
+    }
+    ASSERT_EQ(dialog().rows[dialog().selected].name, name);
+  }
+  const TargetsDialog& dialog() const { return *f.app.targets_dialog; }
+  Strings lines() const {
+    Strings out;
+    std::stringstream in(targets_dialog_lines(f.app)->text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  Strings row_names() const {
+    Strings out;
+    for (const auto& row : dialog().rows) out.push_back(row.name);
+    return out;
+  }
+  // The reconnect channel, as the run loop installs it.
+  common::Receiver<client::Connector> install_reconnect_channel() {
+    auto chan = common::bounded_chan<client::Connector>(8);
+    f.app.reconnect_sender = chan.sender;
+    return std::move(chan.receiver);
+  }
+
+  testing::TempDir home_;
+  ScopedEnv home_env_{"HOME", home_.path().c_str()};
+  ScopedEnv xdg_env_{"XDG_CONFIG_HOME", nullptr};
+  ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", "/run/kov-test"};
+  AppFixture f;
+};
+
+TEST_F(TargetsDialogTest, WithoutAFileListsLocalAndTheSshHosts) {
+  ssh_hosts("Host gpu1\nHost lab\n");
+  f.app.current_target = "local";
+  open();
+  EXPECT_EQ(f.app.focus, Focus::Main);
+  EXPECT_EQ(lines(), (Strings{
+                         "source: ~/.config/kov-shell/client.toml",
+                         "current session target: local",
+                         "default on next launch: local",
+                         "ssh auto-detection: enabled (~/.ssh/config)",
+                         "selection: local (already the saved default)",
+                         "Ctrl+R reloads target profiles from disk; Esc or Ctrl+T closes this "
+                         "dialog.",
+                         "",
+                         "profiles:",
+                         "> local (unix) [session, default, selected, permanent]",
+                         "    socket: /run/kov-test/kov-shell/kovd.sock",
+                         "  gpu1 (ssh) [auto]",
+                         "    gpu1 | kovd gateway --stdio",
+                         "  lab (ssh) [auto]",
+                         "    lab | kovd gateway --stdio",
+                     }));
+  EXPECT_EQ(targets_dialog_lines(f.app)->row_starts, (std::vector<size_t>{8, 10, 12}));
+  EXPECT_FALSE(fs::exists(config()));
+}
+
+TEST_F(TargetsDialogTest, RowsCarryTheirTagsAndStayTwoLinesEach) {
+  ssh_hosts("Host gpu1\n");
+  write_config(
+      "[transport]\ndefault_profile = \"work\"\nauto_detect_ssh = false\n"
+      "[transport.profiles.alpha]\ntransport = \"tcp\"\n"
+      "[transport.profiles.broken]\ntransport = \"ssh\"\n"
+      "[transport.profiles.\"two\\nlines\"]\ntransport = \"unix\"\nsocket = \"/s\\u001b[2J\"\n");
+  open();
+  key(press(Key::Home));
+  f.app.focus = Focus::Main;
+  key(ctrl('r'));
+  EXPECT_EQ(lines(), (Strings{
+                         "source: ~/.config/kov-shell/client.toml",
+                         "current session target: n/a",
+                         "default on next launch: work",
+                         "ssh auto-detection: disabled",
+                         "selection: alpha (press Enter to save for next launch)",
+                         "Ctrl+R reloads target profiles from disk; Esc or Ctrl+T closes this "
+                         "dialog.",
+                         "",
+                         "profiles:",
+                         "> alpha (tcp) [selected, configured, invalid]",
+                         "    unrecognized transport kind",
+                         "  broken (invalid) [configured, invalid]",
+                         "    ssh profile is missing destination",
+                         "  local (unix) [permanent]",
+                         "    socket: /run/kov-test/kov-shell/kovd.sock",
+                         "  two\\nlines (unix) [configured]",
+                         "    socket: /s\\u{1b}[2J",
+                         "  work (missing) [default, missing]",
+                         "    profile is referenced by default_profile but not defined",
+                         "",
+                         "note: reloaded target profiles from disk",
+                     }));
+  EXPECT_EQ(targets_dialog_lines(f.app)->row_starts, (std::vector<size_t>{8, 10, 12, 14, 16}));
+}
+
+TEST_F(TargetsDialogTest, AnEmptyDialogHasEightLines) {
+  f.app.targets_dialog = TargetsDialog{};
+  f.app.targets_dialog->default_profile = "local";
+  const Strings text = lines();
+  ASSERT_EQ(text.size(), 8u);
+  EXPECT_EQ(text[4], "selection: none");
+  EXPECT_TRUE(targets_dialog_lines(f.app)->row_starts.empty());
+  key(press(Key::End));
+  EXPECT_EQ(dialog().selected, 0u);
+  key(press(Key::Enter));  // nothing selected: nothing to save
+  EXPECT_FALSE(dialog().note);
+  EXPECT_FALSE(fs::exists(config()));
+}
+
+TEST_F(TargetsDialogTest, ShortensTheHomeDirectoryByWholeComponents) {
+  struct Case {
+    const char* home;
+    const char* path;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/home/user", "/home/user/.config/kov-shell/client.toml", "~/.config/kov-shell/client.toml"},
+      {"/home/user/", "/home/user/.config/x", "~/.config/x"},
+      {"/home/user", "/home/username/client.toml", "/home/username/client.toml"},
+      {"/home/user", "/home/user", "~"},
+      {"", "/home/user/client.toml", "/home/user/client.toml"},
+      {nullptr, "/home/user/client.toml", "/home/user/client.toml"},
+      {"/home/user", "/other/\xff.toml", "/other/\xEF\xBF\xBD.toml"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(shorten_home_path(c.path), c.shown) << (c.home ? c.home : "unset") << " " << c.path;
+  }
+}
+
+TEST_F(TargetsDialogTest, LoadFailuresShowTheirOutermostMessage) {
+  const std::string path = config_shown();
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"[transport\n", "parse config root sections " + path},
+      {"[other]\n", "unknown top-level client config section `other` in " + path +
+                        "; supported top-level sections: extensions, transport"},
+      {"transport = 5\n", "transport must be a table"},
+      {"[transport]\nprofile = \"x\"\n", "unknown field `profile` in transport"},
+      {"[transport]\ndiscovery = 5\n", "transport.discovery must be a table"},
+      {"[transport.discovery]\nenv_hosts = 5\n", "parse transport.discovery"},
+      {"[transport]\nauto_detect_ssh = \"yes\"\n", "parse transport settings " + path},
+      {"[transport]\ndefault_profile = \" x\"\n", "parse transport settings " + path},
+      {"[transport]\ndefault_profile = 5\n", "parse transport settings " + path},
+      {"[transport]\nprofiles = 5\n", "parse transport settings " + path},
+      {"[transport.profiles]\n\" x\" = {}\n", "parse transport settings " + path},
+  };
+  for (const Case& c : cases) {
+    write_config(c.text);
+    f.handle(app_event::ToggleTargets{});
+    EXPECT_FALSE(f.app.targets_dialog) << c.text;
+    EXPECT_EQ(f.app.targets_error, "failed to load target settings: " + c.error) << c.text;
+    f.handle(app_event::ToggleTargets{});
+    EXPECT_FALSE(f.app.targets_error);
+  }
+
+  // Ctrl+R with the focus on the main view tries again; with the focus in the prompt it types.
+  write_config("[transport\n");
+  f.handle(app_event::ToggleTargets{});
+  ASSERT_TRUE(f.app.targets_error);
+  f.app.input_line.history = {"earlier"};
+  f.app.focus = Focus::Input;
+  for (Key motion : {Key::Up, Key::Down, Key::Home, Key::End}) key(press(motion));
+  EXPECT_EQ(f.app.input_line.text, "");  // used up by the error, not by the prompt's history
+  write_config("");
+  key(ctrl('r'));
+  EXPECT_EQ(f.app.input_line.text, "r");
+  EXPECT_TRUE(f.app.targets_error);
+  f.app.focus = Focus::Main;
+  key(ctrl('r'));
+  EXPECT_FALSE(f.app.targets_error);
+  ASSERT_TRUE(f.app.targets_dialog);
+  EXPECT_EQ(dialog().note, "reloaded target profiles from disk");
+
+  ScopedEnv no_home("HOME", nullptr);
+  key(ctrl('r'));
+  EXPECT_EQ(f.app.targets_error,
+            "failed to load target settings: HOME is not set; set HOME or XDG_CONFIG_HOME to "
+            "resolve kov-shell config paths");
+}
+
+TEST_F(TargetsDialogTest, ReloadKeepsTheSelectedProfile) {
+  const std::string b = "[transport.profiles.b]\ntransport = \"unix\"\n";
+  const std::string c = "[transport.profiles.c]\ntransport = \"unix\"\n";
+  write_config("[transport]\ndefault_profile = \"b\"\nauto_detect_ssh = false\n" + b + c);
+  open();
+  EXPECT_EQ(row_names(), (Strings{"local", "b", "c"}));
+  EXPECT_EQ(dialog().selected, 1u);  // the default's row
+  key(press(Key::Down));
+  f.app.focus = Focus::Main;
+
+  write_config("[transport]\ndefault_profile = \"b\"\nauto_detect_ssh = false\n" +
+               std::string("[transport.profiles.a]\ntransport = \"unix\"\n") + b + c);
+  key(ctrl('r'));
+  EXPECT_EQ(row_names(), (Strings{"local", "a", "b", "c"}));
+  EXPECT_EQ(dialog().rows[dialog().selected].name, "c");
+
+  write_config("[transport]\ndefault_profile = \"b\"\nauto_detect_ssh = false\n" + b);
+  key(ctrl('r'));
+  EXPECT_EQ(dialog().rows[dialog().selected].name, "b");
+
+  write_config(
+      "[transport]\nauto_detect_ssh = false\n[transport.profiles.z]\ntransport = "
+      "\"unix\"\n");
+  key(ctrl('r'));
+  EXPECT_EQ(dialog().rows[dialog().selected].name, "local");
+}
+
+TEST_F(TargetsDialogTest, MotionKeysStayOnTheRows) {
+  ssh_hosts("Host a1\nHost a2\n");
+  open();
+  ASSERT_EQ(row_names(), (Strings{"local", "a1", "a2"}));
+  struct Step {
+    Key key;
+    size_t selected;
+  };
+  for (Step step : {Step{Key::Up, 0}, Step{Key::Down, 1}, Step{Key::Down, 2}, Step{Key::Down, 2},
+                    Step{Key::Home, 0}, Step{Key::End, 2}, Step{Key::Up, 1}}) {
+    key(press(step.key));
+    EXPECT_EQ(dialog().selected, step.selected);
+  }
+  key(press(Key::Esc));
+  EXPECT_FALSE(f.app.targets_dialog);
+}
+
+// Saving changes only the value in the user's file, whatever it holds around it.
+TEST_F(TargetsDialogTest, SavingKeepsTheFileAroundTheValue) {
+  const std::string before =
+      "# where kov connects\n[transport]\ndefault_profile = 'local'  # for now\n\n"
+      "[transport.profiles.gpu]  # the big one\ntransport = \"ssh\"\ndestination = \"gpu1\"\n\n"
+      "[extensions]\nfoo = { command = \"/bin/foo\" }\n";
+  write_config(before);
+  fs::permissions(config(), fs::perms::owner_read | fs::perms::owner_write);
+  open_on("gpu");
+  key(press(Key::Enter));
+  std::string after = before;
+  after.replace(after.find("'local'"), 7, "\"gpu\"");
+  EXPECT_EQ(read_config(), after);
+  EXPECT_EQ(fs::status(config()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(dialog().default_profile, "gpu");
+  EXPECT_EQ(dialog().rows[dialog().selected].name, "gpu");
+  EXPECT_EQ(dialog().note,
+            "saved default profile `gpu` to ~/.config/kov-shell/client.toml; reconnect/restart "
+            "kov to apply");
+}
+
+TEST_F(TargetsDialogTest, SavingWithoutAFileCreatesIt) {
+  ssh_hosts("Host gpu1\n");
+  open_on("gpu1");
+  key(press(Key::Enter));
+  EXPECT_EQ(read_config(),
+            "[transport]\ndefault_profile = \"gpu1\"\n\n[transport.profiles.local]\ntransport = "
+            "\"unix\"\n");
+  EXPECT_EQ(dialog().default_profile, "gpu1");
+  EXPECT_EQ(row_names(), (Strings{"local", "gpu1"}));
+}
+
+TEST_F(TargetsDialogTest, SaveMessagesFollowTheCurrentTarget) {
+  const std::string file =
+      "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n"
+      "socket = \"/run/lab.sock\"\n";
+  const std::string saved = "saved default profile `lab` to ~/.config/kov-shell/client.toml; ";
+  struct Case {
+    std::optional<std::string> current;
+    bool sender;
+    std::string note;
+    bool offer;
+  };
+  const Case cases[] = {
+      {std::nullopt, true, saved + "reconnect/restart kov to apply", false},
+      {"lab", true, saved + "current session already uses it", false},
+      {"local", true, saved + "current session still uses `local`. Press R to reconnect now", true},
+      {"local", false, saved + "current session still uses `local` until reconnect/restart", false},
+  };
+  for (const Case& c : cases) {
+    write_config(file);
+    f.app.targets_dialog.reset();
+    f.app.current_target = c.current;
+    f.app.reconnect_sender.reset();
+    std::optional<common::Receiver<client::Connector>> receiver;
+    if (c.sender) receiver = install_reconnect_channel();
+    open_on("lab");
+    key(press(Key::Enter));
+    EXPECT_EQ(dialog().note, c.note);
+    EXPECT_EQ(dialog().reconnect_offer.has_value(), c.offer) << c.note;
+    EXPECT_TRUE(read_config().starts_with("[transport]\ndefault_profile = \"lab\"\n"));
+  }
+}
+
+TEST_F(TargetsDialogTest, RefusalsAndFailuresLeaveTheFileAndTheDialog) {
+  const std::string file =
+      "[transport]\nauto_detect_ssh = false\n[transport.profiles.broken]\ntransport = \"ssh\"\n"
+      "[transport.profiles.lab]\ntransport = \"unix\"\n";
+  write_config(file);
+  open_on("local");
+  key(press(Key::Enter));
+  EXPECT_EQ(dialog().note, "`local` is already the default target for the next launch");
+  open_on("broken");
+  key(press(Key::Enter));
+  EXPECT_EQ(dialog().note, "`broken` is not a usable target profile; fix the config and reload");
+  EXPECT_EQ(read_config(), file);
+
+  // The file changed under the dialog: the save reads it afresh and refuses it.
+  struct Case {
+    std::string text;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"transport = \"unix\"\n", "save failed: transport must be a table"},
+      {"[transport]\nprofiles = [1]\n", "save failed: transport.profiles must be a table"},
+      {"[transport\n", "save failed: parse config " + config_shown()},
+  };
+  for (const Case& c : cases) {
+    write_config(file);
+    open_on("lab");
+    write_config(c.text);
+    key(press(Key::Enter));
+    EXPECT_EQ(dialog().note, c.note);
+    EXPECT_EQ(read_config(), c.text);
+    EXPECT_EQ(dialog().default_profile, "local");
+    EXPECT_EQ(dialog().rows[dialog().selected].name, "lab");
+  }
+}
+
+// A write that fails half-way (the file size limit binds root too) leaves the old file whole.
+TEST_F(TargetsDialogTest, AFailedWriteLeavesTheOldFile) {
+  const std::string file =
+      "# mine\n[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = "
+      "\"unix\"\n";
+  write_config(file);
+  open_on("lab");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old_action {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
+  struct rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  key(press(Key::Enter));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_EQ(dialog().note, "save failed: write config " + config_shown());
+  EXPECT_EQ(read_config(), file);
+  EXPECT_EQ(std::distance(fs::directory_iterator(config().parent_path()), {}), 1);
+
+  // A link into a directory that does not exist: the link stays, nothing is written.
+  fs::remove(config());
+  fs::create_symlink(home_.path() / "gone/client.toml", config());
+  f.app.targets_dialog->note.reset();
+  key(press(Key::Enter));
+  EXPECT_EQ(dialog().note, "save failed: write config " + config_shown());
+  EXPECT_TRUE(fs::is_symlink(config()));
+}
+
+TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
+  write_config(
+      "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n"
+      "socket = \"/run/lab.sock\"\n");
+  f.app.current_target = "local";
+  auto receiver = install_reconnect_channel();
+  open_on("lab");
+  key(typed('r'));  // nothing offered yet: an ordinary key
+  EXPECT_FALSE(receiver.try_recv());
+  key(press(Key::Enter));
+  ASSERT_EQ(dialog().reconnect_offer, "lab");
+  key(typed('R'));
+  EXPECT_TRUE(receiver.try_recv());
+  EXPECT_EQ(f.app.pending_target, "lab");
+  EXPECT_EQ(dialog().note, "reconnecting to `lab`\u2026");
+  EXPECT_FALSE(dialog().reconnect_offer);
+  key(typed('r'));
+  EXPECT_FALSE(receiver.try_recv());
+
+  f.handle(app_event::ReconnectFailed{"refused"});
+  EXPECT_EQ(dialog().note, "reconnect to `lab` failed: refused; retrying");
+  EXPECT_FALSE(f.app.connected);
+  testing::TestConnection second;
+  f.handle(app_event::Reconnected{second.handle()});
+  EXPECT_EQ(f.app.current_target, "lab");
+  EXPECT_FALSE(f.app.pending_target);
+  EXPECT_EQ(dialog().note, "connected to `lab`");
+  EXPECT_TRUE(f.app.connected);
+  EXPECT_FALSE(second.take().empty());  // the new connection subscribes and refreshes
+  // Saved and connected: the dialog now reads it as both.
+  EXPECT_EQ(lines()[8 + 2 * dialog().selected],
+            "> lab (unix) [session, default, selected, configured]");
+}
+
+TEST_F(TargetsDialogTest, ReconnectProblemsBecomeNotes) {
+  const std::string file =
+      "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n";
+  f.app.current_target = "local";
+  // As a save leaves it: `lab` offered.
+  auto offer = [&] {
+    write_config(file);
+    f.app.targets_dialog.reset();
+    open();
+    f.app.targets_dialog->note = "saved";
+    f.app.targets_dialog->reconnect_offer = "lab";
+  };
+
+  auto receiver = install_reconnect_channel();
+  offer();
+  write_config("[transport]\nauto_detect_ssh = false\n");
+  key(typed('r'));
+  EXPECT_EQ(dialog().note, "reconnect failed: unknown client transport profile `lab`");
+  EXPECT_FALSE(dialog().reconnect_offer);
+  EXPECT_FALSE(f.app.pending_target);
+
+  offer();
+  write_config("[transport]\ndefault_profile = \" \"\n");
+  key(typed('r'));
+  EXPECT_EQ(dialog().note, "reconnect failed: transport.default_profile must not be empty");
+
+  // Eight connectors already queued: the ninth is refused.
+  for (int i = 0; i < 8; ++i) {
+    offer();
+    key(typed('r'));
+  }
+  offer();
+  key(typed('r'));
+  EXPECT_EQ(dialog().note, "reconnect command could not be sent; try again");
+  EXPECT_FALSE(dialog().reconnect_offer);
+
+  // The reconnect task has ended.
+  { auto drop = std::move(receiver); }
+  offer();
+  key(typed('r'));
+  EXPECT_EQ(dialog().note, "reconnect command could not be sent; try again");
+
+  // Without a reconnect channel the note and the offer stay as they were.
+  f.app.reconnect_sender.reset();
+  f.app.pending_target.reset();
+  offer();
+  key(typed('r'));
+  EXPECT_EQ(dialog().note, "saved");
+  EXPECT_EQ(dialog().reconnect_offer, "lab");
+  EXPECT_FALSE(f.app.pending_target);
+}
+
+}  // namespace
+}  // namespace kov::tui
