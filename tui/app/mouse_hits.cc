@@ -9,6 +9,7 @@
 #include "tui/app/status_buttons.h"
 #include "tui/app/targets_dialog_text.h"
 #include "tui/term/unicode.h"
+#include "tui/term/widgets.h"
 
 namespace kov::tui {
 
@@ -98,9 +99,23 @@ std::optional<size_t> click_targets_dialog(const App& app, Position position) {
   }
   const std::optional<TargetsDialogText> dialog = targets_dialog_lines(app);
   if (!dialog) return std::nullopt;
-  const size_t line = position.y - (popup.y + 1);
+  // The popup wraps its lines (the key help line always does at 80 columns): find the line drawn
+  // on the clicked row, as the paragraph lays it out.
+  const term::Text text = term::Text::raw(dialog->text);
+  const std::uint16_t width = term::block_inner(popup).width;
+  size_t row = position.y - (popup.y + 1);
+  std::optional<size_t> line;
+  for (size_t i = 0; i < text.lines.size(); ++i) {
+    const size_t rows = term::line_rows(text.lines[i], width, true);
+    if (row < rows) {
+      line = i;
+      break;
+    }
+    row -= rows;
+  }
+  if (!line) return std::nullopt;
   for (size_t i = 0; i < dialog->row_starts.size(); ++i) {
-    if (dialog->row_starts[i] == line) return i;
+    if (dialog->row_starts[i] == *line) return i;
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "tui/app/mouse_hits.h"
 #include "tui/app/open_from_click.h"
 #include "tui/app/screen_layout.h"
+#include "tui/app/targets_dialog.h"
 #include "tui/term/widgets.h"
 
 namespace kov::tui {
@@ -40,16 +41,20 @@ void click_kill_picker(App& app, Rect screen, Position position) {
   }
 }
 
+// A click on the selected profile saves it, as Enter does; on another profile, selects it.
 void click_targets(App& app, Rect screen, Position position) {
   if (!targets_popup_rect(screen).contains(position)) {
-    app.targets_dialog.reset();
-    app.targets_error.reset();
+    close_targets_dialog(app);
     return;
   }
   const std::optional<size_t> profile = click_targets_dialog(app, position);
   if (!profile) return;
   focus_on(app, Focus::Main);
-  app.targets_dialog->selected = *profile;
+  if (*profile == app.targets_dialog->selected) {
+    save_default_target(app);
+  } else {
+    app.targets_dialog->selected = *profile;
+  }
 }
 
 void wheel(App& app, const ScreenLayout& layout, Position position, bool down) {

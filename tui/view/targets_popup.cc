@@ -2,6 +2,7 @@
 
 #include "tui/app/app.h"
 #include "tui/app/screen_layout.h"
+#include "tui/app/targets_dialog.h"
 #include "tui/app/targets_dialog_text.h"
 #include "tui/term/widgets.h"
 
@@ -9,13 +10,12 @@ namespace kov::tui {
 
 using term::Color;
 
-// The dialog does not list profiles yet, so it offers neither a save nor a reconnect.
-bool targets_offers_save(const App&) {
-  return false;
+bool targets_offers_save(const App& app) {
+  return targets_dialog_offers_save(app);
 }
 
-bool targets_offers_reconnect(const App&) {
-  return false;
+bool targets_offers_reconnect(const App& app) {
+  return targets_dialog_offers_reconnect(app);
 }
 
 void draw_targets_popup(const App& app, term::Buffer& buffer) {

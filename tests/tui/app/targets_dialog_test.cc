@@ -451,6 +451,31 @@ TEST_F(TargetsDialogTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_TRUE(fs::is_symlink(config()));
 }
 
+// At 80x24 the popup's text starts on row 4 and its key help line wraps onto two rows, so row i
+// of the profiles is drawn on screen row 13 + 2i.
+TEST_F(TargetsDialogTest, AClickSelectsAProfileAndASecondClickSavesIt) {
+  ssh_hosts("Host gpu1\nHost lab\n");
+  open();
+  auto mouse = [&](term::MouseEventKind kind, std::uint16_t x, std::uint16_t y) {
+    f.handle(app_event::Mouse{term::MouseEvent{kind, term::MouseButton::Left, x, y, {}}});
+  };
+  auto click = [&](std::uint16_t x, std::uint16_t y) { mouse(term::MouseEventKind::Down, x, y); };
+  f.app.focus = Focus::Input;
+  click(20, 15);
+  EXPECT_EQ(dialog().selected, 1u);
+  EXPECT_EQ(f.app.focus, Focus::Main);
+  click(20, 16);  // the row's detail line
+  click(20, 12);  // the "profiles:" line
+  mouse(term::MouseEventKind::ScrollDown, 20, 17);
+  EXPECT_EQ(dialog().selected, 1u);
+  EXPECT_FALSE(fs::exists(config()));
+  click(20, 15);
+  EXPECT_EQ(dialog().default_profile, "gpu1");
+  EXPECT_TRUE(read_config().starts_with("[transport]\ndefault_profile = \"gpu1\"\n"));
+  click(0, 0);
+  EXPECT_FALSE(f.app.targets_dialog);
+}
+
 TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
   write_config(
       "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n"
