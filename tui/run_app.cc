@@ -9,6 +9,7 @@
 #include "client/live/writer_task.h"
 #include "common/error.h"
 #include "tui/app/app.h"
+#include "tui/app/clipboard.h"
 #include "tui/debug/debug_server.h"
 #include "tui/debug/debug_snapshot.h"
 #include "tui/debug/frame_capture.h"
@@ -140,6 +141,8 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     }
     handle_app_event(app, std::move(*event));
     history.sync(app.input_line.history);
+    // Copies go out between two frames; a failed one is only logged.
+    flush_clipboard_writes(app, [&](std::string_view bytes) { terminal.write(bytes); });
     if (app.mouse_capture != terminal_mouse) {
       // A failure here is an error end: the guard gives the terminal back.
       if (app.mouse_capture) {

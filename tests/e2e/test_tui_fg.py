@@ -1,0 +1,88 @@
+"""kov-tui attached to a foreground job of the stand-in, in tmux: attach, type, copy, detach."""
+
+import base64
+import re
+import time
+import unittest
+
+from kovtest import SandboxTest
+from standin import StandIn
+from tuitest import TuiSession
+
+OSC52 = re.compile(rb"\x1b\]52;c;([A-Za-z0-9+/=]*)\x07")
+
+
+class ForegroundTest(SandboxTest):
+    def setUp(self):
+        super().setUp()
+        # Every job of the connection runs in a pseudo-terminal.
+        self.daemon = StandIn(self.box, {"pty": True}).start()
+        self.addCleanup(self.daemon.stop)
+        self.tui = TuiSession(self.box, width=100, height=30).start()
+        self.addCleanup(self.tui.stop)
+        self.tui.wait_for("kovd:ok")
+
+    def submit(self, line):
+        self.tui.type_text(line)
+        self.tui.send_keys("Enter")
+
+    def sent(self, name):
+        return [r["payload"][name] for r in self.daemon.requests() if name in r["payload"]]
+
+    def copied(self):
+        return [base64.b64decode(m) for m in OSC52.findall(self.tui.output())]
+
+    def test_attach_type_copy_and_detach(self):
+        self.submit("cat")
+        self.tui.wait_for("J1")
+        self.submit(":fg J1")
+        self.tui.wait_for(" FG J1 · CONTROL ")
+        self.tui.wait_for("[control] Ctrl+] release control  ·  Ctrl+Y copy  ·  Ctrl+Z detach")
+        self.assertIn({"cols": 98, "rows": 27}, self.sent("FgResize"))
+
+        self.tui.type_text("hello")
+        self.tui.send_keys("Enter")
+        # The pseudo-terminal echoes the line, then cat writes it back.
+        self.wait_until(lambda: [row[:6] for row in self.tui.screen()[1:3]] == ["│hello"] * 2)
+        self.assertNotIn("kovd:ok", self.tui.screen_text())  # nothing of the normal view
+        typed = b"".join(base64.b64decode(i["data"]) for i in self.sent("FgInput"))
+        self.assertEqual(typed, b"hello\r")
+
+        self.tui.send_keys("C-y")
+        self.wait_until(lambda: self.copied())
+        self.assertEqual(self.copied(), [b"hello\nhello"])
+
+        # Detached: the normal view is back and the job goes on running.
+        self.tui.send_keys("C-z")
+        self.wait_until(lambda: " FG J1" not in self.tui.screen_text())
+        self.tui.wait_for("┌ Display ")
+        self.tui.wait_for("🔄 J1 cat")
+        self.assertEqual(len(self.sent("FgDetach")), 1)
+
+        self.submit(":quit")
+        self.assertEqual(self.tui.wait_exit(), 0, self.tui.stderr())
+
+    def test_a_job_that_ends_while_attached_leaves_its_last_screen_on_the_card(self):
+        self.submit("printf 'ready\\n'; read line; printf 'got %s\\n' \"$line\"")
+        self.tui.wait_for("J1")
+        self.submit(":fg J1")
+        self.tui.wait_for(" FG J1 · CONTROL ")
+        self.tui.wait_for("ready")
+        self.tui.type_text("yes")
+        self.tui.send_keys("Enter")
+        # The job ends: the normal view returns and the card shows its last screen.
+        self.wait_until(lambda: " FG J1" not in self.tui.screen_text())
+        screen = self.tui.wait_for("got yes")
+        self.assertIn("ready", screen)
+        self.assertIn("┌ Display ", screen)
+
+    def wait_until(self, predicate, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            if time.monotonic() > deadline:
+                self.fail(f"condition not met; screen:\n{self.tui.screen_text()}")
+            time.sleep(0.05)
+
+
+if __name__ == "__main__":
+    unittest.main()
