@@ -13,6 +13,7 @@
 #include "tui/debug/debug_server.h"
 #include "tui/debug/debug_snapshot.h"
 #include "tui/debug/frame_capture.h"
+#include "tui/debug/snapshot_update.h"
 #include "tui/event_sources.h"
 #include "tui/prompt_history_sync.h"
 #include "tui/term/sequences.h"
@@ -114,6 +115,7 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
       return debug::start_debug_server(runtime.get_executor(), *inputs.debug_socket, snapshot,
                                        sources.sender);
     }));
+    debug::update_debug_snapshot(*snapshot, app);
   }
 
   // The run loop.
@@ -140,6 +142,7 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
       break;
     }
     handle_app_event(app, std::move(*event));
+    if (snapshot) debug::update_debug_snapshot(*snapshot, app);
     history.sync(app.input_line.history);
     // Copies go out between two frames; a failed one is only logged.
     flush_clipboard_writes(app, [&](std::string_view bytes) { terminal.write(bytes); });
