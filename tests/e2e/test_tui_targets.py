@@ -1,0 +1,86 @@
+"""kov-tui's Targets dialog end to end, in tmux: open it, choose another profile, save it as the
+default in client.toml (the user's comments kept), and reconnect to a second stand-in."""
+
+import os
+import unittest
+
+from kovtest import SandboxTest
+from standin import StandIn
+from tuitest import TuiSession
+
+CONFIG = """# where kov connects
+[transport]
+auto_detect_ssh = false  # no ssh here
+
+[transport.profiles.second]  # the other daemon
+transport = "unix"
+socket = "{socket}"
+"""
+
+
+class TargetsDialogTest(SandboxTest):
+    def daemon(self, socket_path=None, scenario=None):
+        daemon = StandIn(self.box, scenario, socket_path=socket_path).start()
+        self.addCleanup(daemon.stop)
+        return daemon
+
+    def test_choose_save_and_reconnect(self):
+        self.daemon()
+        second = self.daemon(self.box.path("second.sock"))
+        before = CONFIG.format(socket=second.socket_path)
+        config = self.box.write_config(before)
+        os.chmod(config, 0o640)
+
+        tui = TuiSession(self.box, width=200, height=40).start()
+        self.addCleanup(tui.stop)
+        tui.wait_for("kovd:ok")
+        tui.send_keys("C-t")
+        tui.wait_for("> local (unix) [session, default, selected, permanent]")
+        self.assertIn("  second (unix) [configured]", tui.screen_text())
+        tui.send_keys("Down")
+        tui.wait_for("> second (unix) [selected, configured]")
+        tui.send_keys("Enter")
+        screen = tui.wait_for("Press R to reconnect now")
+        self.assertIn("default on next launch: second", screen)
+
+        with open(config) as f:
+            self.assertEqual(f.read(), before.replace(
+                "[transport]\n", '[transport]\ndefault_profile = "second"\n'))
+        self.assertEqual(os.stat(config).st_mode & 0o777, 0o640)
+        self.assertEqual(second.payloads(), [])
+
+        tui.type_text("R")
+        screen = tui.wait_for("note: connected to `second`")
+        self.assertIn("current session target: second", screen)
+        self.assertIn("> second (unix) [session, default, selected, configured]", screen)
+        tui.wait_for("kovd:ok")
+        self.assertIn("Handshake", [name for _, name in second.payloads()])
+
+        tui.send_keys("Escape")
+        tui.send_keys("C-d")
+        self.assertEqual(tui.wait_exit(), 0, tui.stderr())
+
+    def test_reconnect_keeps_the_named_session(self):
+        work = {"sessions": [{"name": "work"}]}
+        self.daemon(scenario=work)
+        second = self.daemon(self.box.path("second.sock"), scenario=work)
+        self.box.write_config(CONFIG.format(socket=second.socket_path))
+
+        tui = TuiSession(self.box, args=["--session", "work"], width=200, height=40).start()
+        self.addCleanup(tui.stop)
+        tui.wait_for("kovd:ok")
+        tui.send_keys("C-t")
+        tui.wait_for("> local (unix)")
+        tui.send_keys("End")
+        tui.send_keys("Enter")
+        tui.wait_for("Press R to reconnect now")
+        tui.type_text("r")
+        tui.wait_for("note: connected to `second`")
+        attaches = [r["payload"]["AttachSession"] for r in second.requests()
+                    if "AttachSession" in r["payload"]]
+        self.assertEqual(attaches, [{"selector": "work", "refresh": False}])
+        self.assertIn("session:work", tui.screen()[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
