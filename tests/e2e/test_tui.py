@@ -9,7 +9,7 @@ import unittest
 
 from kovtest import SandboxTest, program
 from standin import StandIn
-from tuitest import TuiSession
+from tuitest import DebugClient, TuiSession
 
 ESC = b"\x1b"
 MOUSE_ON = ESC + b"[?1000h" + ESC + b"[?1002h" + ESC + b"[?1003h" + ESC + b"[?1015h" + ESC + b"[?1006h"
@@ -188,6 +188,38 @@ class InterfaceTest(SandboxTest):
         self.assertTrue(tui.stderr().startswith(
             b"Error: bind initial TUI connection to named session\n\nCaused by:\n"), tui.stderr())
         self.assertNotIn(ESC + b"[?1049h", tui.output())
+        self.assertTerminalGivenBack(tui)
+
+    def test_debug_socket_follows_the_run(self):
+        self.daemon()
+        path = self.box.path("debug", "tui.sock")
+        tui = self.session("--debug-socket", path)
+        tui.wait_for("kovd:ok")
+        with DebugClient.connect(path) as debug:
+            state = debug.wait_for_state(connected=True, terminal_width=140, terminal_height=30)
+            self.assertEqual(state["input"], "")
+            debug.write_chars("echo hi")
+            debug.wait_for_state(input="echo hi")
+            self.assertIn("echo hi", debug.wait_for("echo hi"))
+            tui.resize(120, 40)
+            debug.wait_for_state(terminal_width=120, terminal_height=40)
+            # The same state through the program's own debug command.
+            result = self.box.run([program("kov-tui"), "debug", "--socket", path, "state"])
+            self.assertEqual(result.returncode, 0, result)
+            self.assertIn(b'"input": "echo hi"', result.stdout)
+            debug.send_keys("ctrl+u")
+            debug.write_chars(":quit")
+            debug.send_keys("enter")
+            self.assertEqual(tui.wait_exit(), 0, tui.stderr())
+        self.assertTerminalGivenBack(tui)
+
+    def test_debug_server_that_cannot_start_ends_the_run(self):
+        self.daemon()
+        blocker = self.box.write_file("not-a-directory", "")
+        tui = self.session("--debug-socket", os.path.join(blocker, "tui.sock"))
+        self.assertEqual(tui.wait_exit(), 1)
+        self.assertTrue(tui.stderr().startswith(
+            b"Error: start debug control server\n\nCaused by:\n"), tui.stderr())
         self.assertTerminalGivenBack(tui)
 
     def test_reconnects_three_seconds_after_the_daemon_comes_back(self):
