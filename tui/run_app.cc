@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "client/live/session_binding.h"
@@ -122,6 +123,10 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
   std::optional<Error> result;
   for (;;) {
     try {
+      // The status row's clock: drawing reads no clock of its own.
+      app.wall_clock = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
       terminal.draw([&](term::Frame& frame) {
         draw_ui(frame, app);
         if (snapshot) debug::capture_frame(frame.buffer(), *snapshot);
