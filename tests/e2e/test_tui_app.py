@@ -1,0 +1,54 @@
+"""kov-tui end to end, the main road: a typed line becomes a job card, its output opens in a
+display tab, and a followed job's output grows in its tab while the job runs (tmux, stand-in)."""
+
+import unittest
+
+from kovtest import SandboxTest
+from standin import StandIn
+from tuitest import TuiSession
+
+
+class MainRoadTest(SandboxTest):
+    def setUp(self):
+        super().setUp()
+        daemon = StandIn(self.box).start()
+        self.addCleanup(daemon.stop)
+        self.daemon = daemon
+        self.tui = TuiSession(self.box, width=120, height=40).start()
+        self.addCleanup(self.tui.stop)
+        self.tui.wait_for("kovd:ok")
+
+    def enter(self, line):
+        self.tui.type_text(line)
+        self.tui.send_keys("Enter")
+
+    def test_a_line_becomes_a_card_and_its_output_a_tab(self):
+        self.enter("echo hello-from-kov")
+        screen = self.tui.wait_for("status: done")
+        self.assertIn("JOB > echo hello-from-kov [J1]", screen)
+        self.assertIn("J1", screen)
+        self.enter(":out J1")
+        screen = self.tui.wait_for("opened stdout for J1")
+        self.assertIn(" stdout J1  \u00d7 ", screen)
+        self.assertIn("hello-from-kov", screen.split("Command Log")[0])
+
+        self.enter(":quit")
+        self.assertEqual(self.tui.wait_exit(), 0, self.tui.stderr())
+        names = [name for _, name in self.daemon.payloads()]
+        self.assertIn("Subscribe", names)
+
+    def test_a_followed_job_grows_in_its_tab(self):
+        self.enter("for i in 1 2 3 4 5 6; do echo tick-$i; sleep 0.4; done")
+        self.tui.wait_for("[J1]")
+        self.enter(":tail J1")
+        self.tui.wait_for("following stdout for J1")
+        screen = self.tui.wait_for("tick-6", timeout=15)
+        self.assertIn(" follow stdout J1  \u00d7 ", screen)
+        display = screen.split("Command Log")[0]
+        for i in range(1, 7):
+            self.assertIn(f"tick-{i}", display)
+        self.tui.wait_for("status: done")
+
+
+if __name__ == "__main__":
+    unittest.main()
