@@ -49,6 +49,20 @@ class MainRoadTest(SandboxTest):
             self.assertIn(f"tick-{i}", display)
         self.tui.wait_for("status: done")
 
+    def test_a_followed_tab_shows_the_end_of_its_output(self):
+        self.enter("for i in $(seq -w 1 60); do echo line-$i; done")
+        self.tui.wait_for("status: done")
+        self.enter(":tail J1")
+        screen = self.tui.wait_for("following stdout for J1")
+        display = screen.split("Command Log")[0]
+        self.assertIn("line-60", display)
+        self.assertNotIn("line-01", display)
+        self.enter(":out J1")  # a snapshot starts at the top
+        screen = self.tui.wait_for("opened stdout for J1")
+        display = screen.split("Command Log")[0]
+        self.assertIn("line-01", display)
+        self.assertNotIn("line-60", display)
+
 
 if __name__ == "__main__":
     unittest.main()
