@@ -14,58 +14,62 @@ using term::Color;
 using term::Line;
 using term::Span;
 
-term::Text input_line_text(const InputLine& line) {
+term::Text input_line_text(const InputLine& line, size_t max_lines) {
   const term::Style cursor_style = term::fg_bg(Color::Black, Color::White);
   const term::Style prompt_style =
       term::fg(line.mode == protocol::EvalMode::Job ? Color::Yellow : Color::Magenta);
-  const std::string& text = line.text;
+  const std::string_view text = line.text;
   const size_t cursor = std::min(line.cursor, text.size());
   std::vector<Line> lines;
-  auto start_line = [&](bool first) {
+  size_t start = 0;
+  bool cursor_drawn = false;
+  while (lines.size() < max_lines) {
+    const size_t newline = text.find('\n', start);
+    const size_t end = newline == std::string_view::npos ? text.size() : newline;
     Line l;
-    if (first) {
+    if (lines.empty()) {
       l.spans.emplace_back(std::string(input_prompt_prefix(line.mode)), prompt_style);
     } else {
       l.spans.emplace_back(std::string(input_continuation_indent(line.mode), ' '));
     }
-    lines.push_back(std::move(l));
-  };
-  start_line(true);
-  bool cursor_drawn = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    if (text[pos] == '\n') {
-      if (pos == cursor) {
-        lines.back().spans.emplace_back(" ", cursor_style);
+    if (cursor >= start && cursor < end) {
+      // The grapheme under the cursor is highlighted whole, so combining marks stay with their
+      // base; one of no width (a control, never drawn) shows the cursor as a space.
+      size_t at = start;
+      size_t len = 0;
+      while (at < end) {
+        len = term::next_grapheme_length(text.substr(at, end - at));
+        if (cursor < at + len) break;
+        at += len;
+      }
+      const std::string_view grapheme = text.substr(at, len);
+      l.spans.emplace_back(std::string(text.substr(start, at - start)));
+      l.spans.emplace_back(
+          term::display_width(grapheme) == 0 ? std::string(" ") : std::string(grapheme),
+          cursor_style);
+      l.spans.emplace_back(std::string(text.substr(at + len, end - at - len)));
+      cursor_drawn = true;
+    } else {
+      l.spans.emplace_back(std::string(text.substr(start, end - start)));
+      // A line feed under the cursor shows as a space at the end of its line.
+      if (cursor == end && newline != std::string_view::npos) {
+        l.spans.emplace_back(" ", cursor_style);
         cursor_drawn = true;
       }
-      start_line(false);
-      ++pos;
-      continue;
     }
-    // One piece per grapheme, so combining marks stay with their base; the piece under the cursor
-    // is highlighted, and a zero-width one (a control) shows the cursor as a space.
-    const std::string_view rest = std::string_view(text).substr(pos);
-    size_t len = term::next_grapheme_length(rest);
-    const size_t newline = rest.find('\n');
-    if (newline != std::string_view::npos) len = std::min(len, std::max<size_t>(newline, 1));
-    const std::string_view grapheme = rest.substr(0, len);
-    const bool at_cursor = cursor >= pos && cursor < pos + len;
-    if (at_cursor && term::display_width(grapheme) == 0) {
-      lines.back().spans.emplace_back(" ", cursor_style);
-    } else {
-      lines.back().spans.emplace_back(std::string(grapheme),
-                                      at_cursor ? cursor_style : term::Style{});
+    lines.push_back(std::move(l));
+    if (newline == std::string_view::npos) {
+      if (!cursor_drawn) lines.back().spans.emplace_back(" ", cursor_style);
+      break;
     }
-    cursor_drawn = cursor_drawn || at_cursor;
-    pos += len;
+    start = newline + 1;
   }
-  if (!cursor_drawn) lines.back().spans.emplace_back(" ", cursor_style);
   return term::Text(std::move(lines));
 }
 
 void draw_input_line(const InputLine& line, term::Rect area, term::Buffer& buffer) {
-  term::render(term::Paragraph{input_line_text(line), {}, true}, area, buffer);
+  // Every line takes at least one row: the lines below the area need not be built.
+  term::render(term::Paragraph{input_line_text(line, area.height), {}, true}, area, buffer);
 }
 
 }  // namespace kov::tui

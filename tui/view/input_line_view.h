@@ -3,6 +3,9 @@
 // line, continuation lines indented, and the cursor drawn as a black-on-white cell (the terminal's
 // own cursor stays hidden). Drawn as a wrapping paragraph from its first row, never scrolled.
 
+#include <cstddef>
+#include <limits>
+
 #include "tui/app/input_line.h"
 #include "tui/term/buffer.h"
 #include "tui/term/rect.h"
@@ -10,7 +13,9 @@
 
 namespace kov::tui {
 
-term::Text input_line_text(const InputLine& line);
+// The first `max_lines` lines of the input as drawn.
+term::Text input_line_text(const InputLine& line,
+                           size_t max_lines = std::numeric_limits<size_t>::max());
 
 void draw_input_line(const InputLine& line, term::Rect area, term::Buffer& buffer);
 

@@ -123,5 +123,16 @@ TEST(InputLineView, ControlCharactersNeverReachACell) {
   EXPECT_EQ(cursor_cells(buffer), (std::vector<std::pair<int, int>>{{13, 0}}));
 }
 
+TEST(InputLineView, OnlyTheLinesThatCanShowAreBuilt) {
+  InputLine line;
+  line.text = "1\n2\n3\n4\n5";
+  line.cursor = 4;
+  const term::Text text = input_line_text(line, 3);
+  ASSERT_EQ(text.lines.size(), 3u);
+  EXPECT_EQ(text.lines[2].spans[2].content, "3");
+  EXPECT_EQ(text.lines[2].spans[2].style, term::fg_bg(Color::Black, Color::White));
+  EXPECT_EQ(input_line_text(line).lines.size(), 5u);
+}
+
 }  // namespace
 }  // namespace kov::tui::testing
