@@ -76,6 +76,37 @@ class ForegroundTest(SandboxTest):
         self.assertIn("ready", screen)
         self.assertIn("┌ Display ", screen)
 
+    def test_an_observer_takes_control_once_the_controller_leaves(self):
+        self.submit("cat")
+        self.tui.wait_for("J1")
+        self.submit(":fg J1")
+        self.tui.wait_for(" FG J1 · CONTROL ")
+
+        watcher = TuiSession(self.box, width=100, height=30).start()
+        self.addCleanup(watcher.stop)
+        watcher.wait_for("🔄 J1 cat")  # connected: the job list is loaded
+        watcher.type_text(":watch J1")
+        watcher.send_keys("Enter")
+        watcher.wait_for(" FG J1 · WATCH · control busy ")
+        watcher.wait_for(" [watch · control busy]  ·  Ctrl+Y copy")
+        watcher.send_keys("C-]")
+        watcher.wait_for("control is currently busy")
+        watcher.type_text("ignored")
+        self.tui.type_text("hi")
+        self.tui.send_keys("Enter")
+        watcher.wait_for("│hi")  # the observer sees the controller's typing
+
+        self.tui.send_keys("C-z")
+        watcher.wait_for(" FG J1 · WATCH · control available ")
+        watcher.wait_for("[watch · control available] Ctrl+] take control")
+        watcher.send_keys("C-]")
+        watcher.wait_for(" FG J1 · CONTROL ")
+        watcher.wait_for("[control] Ctrl+] release control")
+        watcher.type_text("mine")
+        watcher.send_keys("Enter")
+        self.wait_until(lambda: sum(row.startswith("│mine") for row in watcher.screen()) == 2)
+        self.assertNotIn("ignored", watcher.screen_text())
+
     def wait_until(self, predicate, timeout=10):
         deadline = time.monotonic() + timeout
         while not predicate():
