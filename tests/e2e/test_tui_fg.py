@@ -107,6 +107,26 @@ class ForegroundTest(SandboxTest):
         self.wait_until(lambda: sum(row.startswith("│mine") for row in watcher.screen()) == 2)
         self.assertNotIn("ignored", watcher.screen_text())
 
+    def test_a_paste_is_bracketed_once_the_job_asks_for_it(self):
+        self.submit("printf 'go\\n'; stty -echo; cat -v")
+        self.tui.wait_for("J1")
+        self.submit(":fg J1")
+        self.tui.wait_for("│go")
+        self.tui.tmux("set-buffer", "one")
+        self.tui.tmux("paste-buffer", "-p", "-t", "main")
+        self.tui.send_keys("Enter")
+        self.tui.wait_for("│one")
+        self.tui.send_keys("C-c")  # the job ends; Ctrl+C reaches it as byte 3
+        self.wait_until(lambda: " FG J1" not in self.tui.screen_text())
+
+        self.submit("printf '\\033[?2004hgo\\n'; stty -echo; cat -v")
+        self.tui.wait_for("J2")
+        self.submit(":fg J2")
+        self.tui.wait_for("│go")
+        self.tui.tmux("paste-buffer", "-p", "-t", "main")
+        self.tui.send_keys("Enter")
+        self.tui.wait_for("│^[[200~one^[[201~")
+
     def wait_until(self, predicate, timeout=10):
         deadline = time.monotonic() + timeout
         while not predicate():
