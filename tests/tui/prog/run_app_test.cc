@@ -73,10 +73,11 @@ class Pty {
     std::lock_guard lock(mutex_);
     return output_;
   }
-  bool wait_for_output(std::string_view text) {
+  // Waits until `text` is in the output at or after byte `from`.
+  bool wait_for_output(std::string_view text, size_t from = 0) {
     for (auto deadline = std::chrono::steady_clock::now() + 10s;
          std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
-      if (output().find(text) != std::string::npos) return true;
+      if (output().find(text, from) != std::string::npos) return true;
     }
     return false;
   }
@@ -232,6 +233,28 @@ TEST_F(RunAppOnPty, LoadsTheHistoryForTheInputLine) {
   join();
   EXPECT_FALSE(failure);
   EXPECT_EQ(read_file(history_file), R"(["first","latest-entry",":quit"])");
+}
+
+TEST_F(RunAppOnPty, MouseReportingFollowsTheApp) {
+  start();
+  ASSERT_TRUE(pty.wait_for_output("[mouse]"));
+  // "[mouse]" on the status row: the rightmost 71 columns of 120 hold the buttons, and it is the
+  // sixth, after 49 columns of labels and 5 spaces.
+  const std::string click = "\x1b[<0;104;1M\x1b[<0;104;1m";
+  pty.type(click);
+  ASSERT_TRUE(pty.wait_for_output(term::kDisableMouseCapture));
+  const size_t off = pty.output().find(term::kDisableMouseCapture);
+  pty.type(click);
+  ASSERT_TRUE(pty.wait_for_output(term::kEnableMouseCapture, off));
+  pty.type(":quit\r");
+  join();
+  EXPECT_FALSE(failure);
+  ASSERT_TRUE(pty.wait_for_output(term::kLeaveAlternateScreen));
+  // On at the start; off and the status row saying so ("text" over "ui"); on again ("ui"); off
+  // at the end.
+  expect_in_order(pty.output(), {term::kEnableMouseCapture, "mouse:ui", term::kDisableMouseCapture,
+                                 "text", term::kEnableMouseCapture, "ui",
+                                 term::kDisableMouseCapture, term::kLeaveAlternateScreen});
 }
 
 }  // namespace
