@@ -53,11 +53,12 @@ common::Error socket_error(const std::error_code& ec) {
 
 asio::awaitable<std::optional<std::string>> LineReader::read_line() {
   for (;;) {
-    const std::size_t lf = buffer_.find('\n', start_);
+    const std::size_t lf = buffer_.find('\n', start_ + scanned_);
     if (lf != std::string::npos || (eof_ && start_ < buffer_.size())) {
       const std::size_t stop = lf == std::string::npos ? buffer_.size() : lf;
       std::string line = buffer_.substr(start_, stop - start_);
       start_ = lf == std::string::npos ? buffer_.size() : lf + 1;
+      scanned_ = 0;
       if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
       if (!common::is_valid_utf8(line)) throw common::Error("stream did not contain valid UTF-8");
       co_return line;
@@ -66,6 +67,7 @@ asio::awaitable<std::optional<std::string>> LineReader::read_line() {
     // Keep the unfinished line only, then read more behind it.
     buffer_.erase(0, start_);
     start_ = 0;
+    scanned_ = buffer_.size();
     const std::size_t old = buffer_.size();
     buffer_.resize(old + kReadChunk);
     auto [ec, n] =

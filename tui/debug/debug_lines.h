@@ -30,7 +30,8 @@ class LineReader {
  private:
   DebugSocket& socket_;
   std::string buffer_;
-  std::size_t start_ = 0;  // first byte of buffer_ not yet handed out
+  std::size_t start_ = 0;    // first byte of buffer_ not yet handed out
+  std::size_t scanned_ = 0;  // bytes from start_ known to hold no "\n"
   bool eof_ = false;
 };
 

@@ -206,6 +206,18 @@ TEST(DebugClient, PrintsWhatTheServerSends) {
   }
 }
 
+TEST(DebugClient, LinesLongerThanTheReadBuffer) {
+  const std::string text(100000, 'a');
+  testing::TempDir dir;
+  const std::string path = dir.path() / "debug.sock";
+  FakeServer server(path, R"({"id":1,"ok":{"capture":{"text":")" + text +
+                              R"(","width":2,"height":2}}})"
+                              "\n");
+  const Outcome outcome = run_client(path, {Body::Capture{false}}, dir);
+  EXPECT_EQ(outcome.error, std::vector<std::string>{});
+  EXPECT_EQ(outcome.out, text + "\n");
+}
+
 TEST(DebugClient, Failures) {
   using Chain = std::vector<std::string>;
   struct Case {
