@@ -222,6 +222,24 @@ class InterfaceTest(SandboxTest):
             b"Error: start debug control server\n\nCaused by:\n"), tui.stderr())
         self.assertTerminalGivenBack(tui)
 
+    def test_history_without_a_location_is_warned_about_once(self):
+        self.daemon()
+        no_location = {"HOME": "", "XDG_DATA_HOME": "", "NO_COLOR": "1"}
+        for log, warnings in ((None, 1), ("", 0)):
+            with self.subTest(KOV_LOG=log):
+                tui = self.session(env=dict(no_location, KOV_LOG=log))
+                tui.wait_for("kovd:ok")
+                for line in ("echo one", "echo two"):
+                    tui.type_text(line)
+                    tui.send_keys("Enter")
+                self.quit(tui)
+                lines = tui.stderr().decode().splitlines()
+                self.assertEqual(len(lines), warnings, lines)
+                for line in lines:
+                    self.assertRegex(line, r"^\S+  WARN kov_tui::history: failed to load prompt "
+                                           r"history error=HOME is not set; set HOME or "
+                                           r"XDG_DATA_HOME to resolve kov-tui history path$")
+
     def test_reconnects_three_seconds_after_the_daemon_comes_back(self):
         daemon = self.daemon()
         tui = self.session()
