@@ -8,7 +8,7 @@ import time
 import unittest
 
 from kovtest import SandboxTest, program
-from standin import StandIn
+from standin import FAKE_SSH_DIR, StandIn
 from tuitest import DebugClient, TuiSession
 
 ESC = b"\x1b"
@@ -239,6 +239,36 @@ class InterfaceTest(SandboxTest):
                     self.assertRegex(line, r"^\S+  WARN kov_tui::history: failed to load prompt "
                                            r"history error=HOME is not set; set HOME or "
                                            r"XDG_DATA_HOME to resolve kov-tui history path$")
+
+    def use_ssh_profile(self):
+        """The ssh profile `remote` as the default, reaching the sandbox's stand-in through the
+        fake ssh and the stand-in's gateway; returns the environment for kov-tui."""
+        socket_path = os.path.join(self.box.runtime_dir, "kov-shell", "kovd.sock")
+        gateway = f"{program('kovd')} gateway --stdio --socket {socket_path}"
+        self.box.write_config('[transport]\ndefault_profile = "remote"\n'
+                              '[transport.profiles.remote]\ntransport = "ssh"\n'
+                              f'destination = "devbox"\ngateway_command = "{gateway}"\n')
+        return gateway, {"PATH": f"{FAKE_SSH_DIR}:/usr/bin:/bin"}
+
+    def test_ssh_target(self):
+        daemon = self.daemon()
+        _, env = self.use_ssh_profile()
+        tui = self.session(env=env)
+        tui.wait_for("kovd:ok")
+        self.assertEqual([name for _, name in daemon.payloads()[:2]], ["Handshake", "Ping"])
+        self.quit(tui)
+        self.assertEqual(tui.stderr(), b"")
+
+    def test_ssh_target_whose_first_connection_fails(self):
+        gateway, env = self.use_ssh_profile()
+        tui = self.session(env=dict(env, FAKE_SSH_EXIT="255",
+                                    FAKE_SSH_STDERR="ssh: connect to host devbox: refused\r\n"))
+        self.assertEqual(tui.wait_exit(), 1)
+        self.assertEqual(tui.stderr().decode(), (
+            f"Error: client profile `remote` failed to connect via `ssh devbox '{gateway}'`: "
+            "ssh: connect to host devbox: refused\n"))
+        self.assertNotIn(ESC + b"[?1049h", tui.output())
+        self.assertTerminalGivenBack(tui)
 
     def test_reconnects_three_seconds_after_the_daemon_comes_back(self):
         daemon = self.daemon()
