@@ -165,12 +165,35 @@ TEST(WriterQueue, PeerResetClosesTheWriter) {
   do {
     result = enqueue_request(handle, ping());
     std::this_thread::sleep_for(1ms);
-  } while (std::holds_alternative<std::uint32_t>(result) &&
+  } while (result != EnqueueResult(EnqueueError{EnqueueError::WriterClosed}) &&
            std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(result, EnqueueResult(EnqueueError{EnqueueError::WriterClosed}));
   const std::uint32_t before = handle.next_request_id->load();
   EXPECT_EQ(enqueue_request(copy, ping()), EnqueueResult(EnqueueError{EnqueueError::WriterClosed}));
   EXPECT_EQ(handle.next_request_id->load(), before + 1);  // the refused request used its id
+}
+
+// A request whose body is above the frame limit is never framed with a wrapped length: it fails
+// to encode, which ends the writer like a failed write.
+TEST(WriterQueue, RequestAboveTheFrameLimitEndsTheWriter) {
+  SocketPeer peer;
+  Runtime runtime;
+  Connection connection = peer.connection(runtime.io);
+  connection.next_request_id = 3;
+  SharedConnection shared = new_shared_connection(std::move(connection));
+  ConnectionHandle handle = spawn_writer(runtime.io.get_executor(), std::move(shared.writer));
+  EXPECT_EQ(id_of(enqueue_request(handle, ping())), 3u);
+  EXPECT_EQ(id_of(enqueue_request(handle, eval(std::string(16 << 20, 'x')))), 4u);
+  EXPECT_THAT(peer.frame_ids(1), ElementsAre(3u));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  EnqueueResult result;
+  do {
+    std::this_thread::sleep_for(1ms);
+    result = enqueue_request(handle, ping());  // accepted or QueueFull until the writer ends
+  } while (result != EnqueueResult(EnqueueError{EnqueueError::WriterClosed}) &&
+           std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(result, EnqueueResult(EnqueueError{EnqueueError::WriterClosed}));
+  EXPECT_FALSE(peer.readable(50ms));  // nothing of the large request was written
 }
 
 }  // namespace
