@@ -216,14 +216,32 @@ class Runtime {
     thread_.join();
   }
 
-  // Runs `task` on the runtime and waits for its result.
+  // Runs `task` on the runtime and waits for its result; its Error is thrown here again.
   template <class T>
   T run(asio::awaitable<T> task) {
-    // co_spawn hands results over through default-constructed values: wrap in an optional.
-    auto wrapped = [](asio::awaitable<T> t) -> asio::awaitable<std::optional<T>> {
-      co_return co_await std::move(t);
+    // The result travels as plain values: co_spawn needs a default-constructible result, and an
+    // exception handed across threads inside the future reads as a race to ThreadSanitizer
+    // (the exception's reference count lives in the uninstrumented runtime library).
+    struct Outcome {
+      std::optional<T> value;
+      std::vector<std::string> error;
     };
-    return std::move(*asio::co_spawn(io, wrapped(std::move(task)), asio::use_future).get());
+    auto wrapped = [](asio::awaitable<T> t) -> asio::awaitable<Outcome> {
+      // No temporaries around the co_await: g++ 12 mishandles them.
+      Outcome out;
+      try {
+        T value = co_await std::move(t);
+        out.value.emplace(std::move(value));
+      } catch (const common::Error& e) {
+        out.error = e.messages();
+      }
+      co_return out;
+    };
+    Outcome outcome = asio::co_spawn(io, wrapped(std::move(task)), asio::use_future).get();
+    if (outcome.value) return std::move(*outcome.value);
+    common::Error error(outcome.error.back());
+    for (auto it = outcome.error.rbegin() + 1; it != outcome.error.rend(); ++it) error.context(*it);
+    throw error;
   }
 
   asio::io_context io;
