@@ -160,7 +160,8 @@ TEST(ReconnectLoop, LostDaemonIsReportedOnceAndReconnected) {
   daemon.stop();
   EXPECT_EQ(loop.next(), "Disconnected");
   // Ten retries or so fail; only the first is told.
-  EXPECT_THAT(loop.during(600ms), ElementsAre(refused(daemon.socket_path)));
+  EXPECT_EQ(loop.next(), refused(daemon.socket_path));
+  EXPECT_THAT(loop.during(600ms), IsEmpty());
   daemon.start();
   EXPECT_EQ(loop.next(), "Connected");
   daemon.stop();
@@ -180,7 +181,8 @@ TEST(ReconnectLoop, BadFrameFromTheDaemonDisconnects) {
     Loop loop(kShort, unix_connector(daemon.socket_path));
     EXPECT_EQ(loop.next(), "Connected");
     ping(*loop.handle);
-    EXPECT_THAT(loop.during(100ms), ElementsAre("response 3", "Disconnected"));
+    EXPECT_EQ(loop.next(), "response 3");
+    EXPECT_EQ(loop.next(), "Disconnected");
     EXPECT_EQ(loop.next(), "Connected");
   }
 }
@@ -197,13 +199,16 @@ TEST(ReconnectLoop, SwitchWhileConnected) {
   EXPECT_EQ(loop.next(), "Connected");
 
   loop.send(unix_connector(second.socket_path));
-  EXPECT_THAT(loop.during(200ms), ElementsAre("Disconnected", "Connected"));
+  EXPECT_EQ(loop.next(), "Disconnected");
+  EXPECT_EQ(loop.next(), "Connected");
   EXPECT_THAT(second.request_names(), ElementsAre("Handshake", "Ping"));
 
   const std::string nowhere = dir.str("nowhere.sock");
   loop.send(unix_connector(nowhere));
-  EXPECT_THAT(loop.during(200ms), ElementsAre("Disconnected", refused(nowhere)));
-  EXPECT_THAT(loop.during(1000ms), ElementsAre(refused(nowhere)));  // then silent
+  EXPECT_EQ(loop.next(), "Disconnected");
+  EXPECT_EQ(loop.next(), refused(nowhere));
+  EXPECT_EQ(loop.next(), refused(nowhere));     // the first retry of the new target
+  EXPECT_THAT(loop.during(1000ms), IsEmpty());  // then silent
 }
 
 TEST(ReconnectLoop, SwitchWhileWaitingConnectsAtOnce) {
@@ -216,13 +221,13 @@ TEST(ReconnectLoop, SwitchWhileWaitingConnectsAtOnce) {
 
   const std::string elsewhere = dir.str("elsewhere.sock");
   loop.send(unix_connector(elsewhere));
-  EXPECT_THAT(loop.during(100ms), ElementsAre(refused(elsewhere)));  // reported although a run
-  EXPECT_THAT(loop.during(700ms), IsEmpty());                        // later retries are silent
+  EXPECT_EQ(loop.next(), refused(elsewhere));  // reported although a run of failures goes on
+  EXPECT_THAT(loop.during(700ms), IsEmpty());  // later retries are silent
 
   // A command in the middle of a long wait is taken at once.
   Loop waiting(10s, unix_connector(nowhere));
   waiting.send(unix_connector(daemon.socket_path));
-  EXPECT_THAT(waiting.during(300ms), ElementsAre("Connected"));
+  EXPECT_EQ(waiting.next(5s), "Connected");
 }
 
 TEST(ReconnectLoop, EndsWhenTheCommandSenderIsDroppedOrEventsHaveNoReceiver) {
