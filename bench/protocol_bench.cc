@@ -1,6 +1,6 @@
-// Protocol benchmark: decoding frame bodies with a 1 MiB text string member and with a 1 MiB
-// Base64 member (decoded to bytes), and encoding a 1 MiB string member. Prints MB/s of frame
-// body (1 MB = 10^6 bytes), the median of the runs.
+// Protocol benchmark: decoding frame bodies with a 1 MiB text string member (one line, lines of
+// random length, 19-byte lines) and with a 1 MiB Base64 member (decoded to bytes), and encoding
+// a 1 MiB string member. Prints MB/s of frame body (1 MB = 10^6 bytes), the median of the runs.
 
 #include <fmt/format.h>
 
@@ -56,6 +56,15 @@ std::string log_text(std::size_t size) {
   return text;
 }
 
+// Job output as a build log arrives: `yes`-style lines of 18 characters and a line feed.
+std::string short_lines(std::size_t size) {
+  std::string text;
+  text.reserve(size);
+  while (text.size() < size) text += "y built 0123456789\n";
+  text.resize(size);
+  return text;
+}
+
 Message output_event(std::string text) {
   event::OutputChunk chunk;
   chunk.id = "J1";
@@ -77,6 +86,15 @@ int main() {
     });
     report(lines ? "decode: 1 MiB text member (lines, escaped LF)" : "decode: 1 MiB text member",
            body.size(), s);
+  }
+
+  {
+    std::string body = serialize_message(output_event(short_lines(kMiB)));
+    double s = median_seconds([&] {
+      Message m = deserialize_message(body);
+      sink = std::get<event::OutputChunk>(std::get<Event>(m).payload).data.size();
+    });
+    report("decode: 1 MiB text member (19-byte lines)", body.size(), s);
   }
 
   {

@@ -271,34 +271,39 @@ class Reader {
     return lead + exponent > 0;
   }
 
+  // Steps over plain string text: stops at a quote, a backslash, a control byte, a byte of a
+  // UTF-8 sequence, or at `limit`, where the block scan hands over to the byte loop.
+  void skip_plain(const char* limit) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (limit - p_ >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      // Signed compare: bytes below 0x20 and bytes 0x80 and above both count as "< 0x20".
+      __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_cmplt_epi8(v, space));
+      int mask = _mm_movemask_epi8(special);
+      if (mask != 0) {
+        p_ += __builtin_ctz(static_cast<unsigned>(mask));
+        return;
+      }
+      p_ += 16;
+    }
+#endif
+    while (p_ < end_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return;
+      ++p_;
+    }
+  }
+
   // After the opening quote: the string's text, up to and including the closing quote.
   void string(std::string& out) {
     const char* run = p_;
-    bool reserved = false;
     for (;;) {
-#if defined(__SSE2__)
-      const __m128i quote = _mm_set1_epi8('"');
-      const __m128i backslash = _mm_set1_epi8('\\');
-      const __m128i space = _mm_set1_epi8(0x20);
-      while (end_ - p_ >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-        // Signed compare: bytes below 0x20 and bytes 0x80 and above both count as "< 0x20".
-        __m128i special =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                         _mm_cmplt_epi8(v, space));
-        int mask = _mm_movemask_epi8(special);
-        if (mask != 0) {
-          p_ += __builtin_ctz(static_cast<unsigned>(mask));
-          break;
-        }
-        p_ += 16;
-      }
-#endif
-      while (p_ < end_) {
-        unsigned char c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++p_;
-      }
+      skip_plain(end_);
       if (p_ == end_) fail("EOF while parsing a string");
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
@@ -307,20 +312,72 @@ class Reader {
         return;
       }
       if (c == '\\') {
-        // A string with escapes is decoded piece by piece: make room for all of it at once
-        // rather than growing the buffer many times over.
-        if (!reserved) {
-          reserved = true;
-          out.reserve(out.size() + static_cast<std::size_t>(raw_string_end(run) - run));
-        }
-        out.append(run, static_cast<std::size_t>(p_ - run));
-        ++p_;
-        escape(out);
-        run = p_;
-        continue;
+        escaped_string(out, run);
+        return;
       }
       if (c < 0x20) fail_here("control character (\\u0000-\\u001F) found while parsing a string");
       utf8_sequence();
+    }
+  }
+
+  // The rest of a string that has escapes, from the first backslash; `run` is where its text
+  // starts. The decoded text is written straight into `out`, sized once for the raw text (never
+  // shorter than what it decodes to), plain runs copied a block at a time.
+  void escaped_string(std::string& out, const char* run) {
+    const char* raw_end = raw_string_end(run);
+    const std::size_t old_size = out.size();
+    out.resize(old_size + static_cast<std::size_t>(raw_end - run));
+    char* w = out.data() + old_size;
+    std::memcpy(w, run, static_cast<std::size_t>(p_ - run));
+    w += p_ - run;
+    for (;;) {
+      if (p_ != end_ && *p_ == '\\') {
+        ++p_;
+        w = escape(w);
+        // Each escape decodes to fewer bytes than it takes; its end cannot pass the closing
+        // quote found above, or the quote was not the string's end.
+        if (p_ > raw_end) fail("invalid escape");
+      }
+#if defined(__SSE2__)
+      const __m128i quote = _mm_set1_epi8('"');
+      const __m128i backslash = _mm_set1_epi8('\\');
+      const __m128i space = _mm_set1_epi8(0x20);
+      // Up to the closing quote, 16 bytes are copied at a time; the decoded text so far is no
+      // longer than the raw text read, so the store stays inside the sized string.
+      while (raw_end - p_ >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+        __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmplt_epi8(v, space));
+        int mask = _mm_movemask_epi8(special);
+        if (mask != 0) {
+          const int n = __builtin_ctz(static_cast<unsigned>(mask));
+          p_ += n;
+          w += n;
+          break;
+        }
+        p_ += 16;
+        w += 16;
+      }
+#endif
+      const char* plain = p_;
+      skip_plain(p_);
+      std::memcpy(w, plain, static_cast<std::size_t>(p_ - plain));
+      w += p_ - plain;
+      if (p_ == end_) fail("EOF while parsing a string");
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        out.resize(static_cast<std::size_t>(w - out.data()));
+        return;
+      }
+      if (c == '\\') continue;
+      if (c < 0x20) fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+      const char* sequence = p_;
+      utf8_sequence();
+      std::memcpy(w, sequence, static_cast<std::size_t>(p_ - sequence));
+      w += p_ - sequence;
     }
   }
 
@@ -375,33 +432,33 @@ class Reader {
   }
 
   // After a backslash.
-  void escape(std::string& out) {
+  char* escape(char* w) {
     if (p_ == end_) fail("EOF while parsing a string");
     char c = *p_;
     switch (c) {
       case '"':
-        out += '"';
+        *w++ = '"';
         break;
       case '\\':
-        out += '\\';
+        *w++ = '\\';
         break;
       case '/':
-        out += '/';
+        *w++ = '/';
         break;
       case 'b':
-        out += '\b';
+        *w++ = '\b';
         break;
       case 'f':
-        out += '\f';
+        *w++ = '\f';
         break;
       case 'n':
-        out += '\n';
+        *w++ = '\n';
         break;
       case 'r':
-        out += '\r';
+        *w++ = '\r';
         break;
       case 't':
-        out += '\t';
+        *w++ = '\t';
         break;
       case 'u': {
         ++p_;
@@ -418,13 +475,13 @@ class Reader {
           if (low < 0xDC00 || low > 0xDFFF) fail("lone leading surrogate in hex escape");
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(out, cp);
-        return;
+        return put_utf8(w, cp);
       }
       default:
         fail_here("invalid escape");
     }
     ++p_;
+    return w;
   }
 
   std::uint32_t hex4() {
@@ -448,22 +505,23 @@ class Reader {
     return v;
   }
 
-  static void append_utf8(std::string& out, std::uint32_t cp) {
+  static char* put_utf8(char* w, std::uint32_t cp) {
     if (cp < 0x80) {
-      out += static_cast<char>(cp);
+      *w++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      *w++ = static_cast<char>(0xC0 | (cp >> 6));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      *w++ = static_cast<char>(0xE0 | (cp >> 12));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      *w++ = static_cast<char>(0xF0 | (cp >> 18));
+      *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return w;
   }
 
   // ---- the envelope's tag scan ----
