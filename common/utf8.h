@@ -17,4 +17,8 @@ size_t utf8_sequence_length(std::string_view bytes, size_t* invalid_len = nullpt
 // `bytes` as text: every maximal invalid subpart becomes one U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 form of the scalar value `c` (the caller passes no surrogate and nothing
+// above U+10FFFF).
+void append_utf8(std::string& out, char32_t c);
+
 }  // namespace kov::common

@@ -55,3 +55,22 @@ TEST(Utf8, LossyReplacesMaximalSubparts) {
 
 }  // namespace
 }  // namespace kov::common
+
+TEST(AppendUtf8, EncodesEachLengthAtItsBoundaries) {
+  struct Case {
+    char32_t c;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {U'\0', std::string(1, '\0')},  {0x7f, "\x7f"},
+      {0x80, "\xc2\x80"},             {0x7ff, "\xdf\xbf"},
+      {0x800, "\xe0\xa0\x80"},        {0xffff, "\xef\xbf\xbf"},
+      {0x10000, "\xf0\x90\x80\x80"},  {0x10ffff, "\xf4\x8f\xbf\xbf"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    kov::common::append_utf8(out, c.c);
+    EXPECT_EQ(out, "x" + c.bytes) << std::hex << std::uint32_t(c.c);
+    EXPECT_TRUE(kov::common::is_valid_utf8(out));
+  }
+}

@@ -1,6 +1,7 @@
 #include "tui/app/foreground_input.h"
 
 #include "common/logging.h"
+#include "common/utf8.h"
 #include "tui/app/app.h"
 #include "tui/app/tracked_request.h"
 
@@ -20,21 +21,7 @@ bool controls(const App& app) {
 
 std::string utf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xc0 | (c >> 6)));
-    out.push_back(char(0x80 | (c & 0x3f)));
-  } else if (c < 0x10000) {
-    out.push_back(char(0xe0 | (c >> 12)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(char(0x80 | (c & 0x3f)));
-  } else {
-    out.push_back(char(0xf0 | (c >> 18)));
-    out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(char(0x80 | (c & 0x3f)));
-  }
+  common::append_utf8(out, c);
   return out;
 }
 

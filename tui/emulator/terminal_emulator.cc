@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/utf8.h"
 #include "tui/emulator/terminal_modes.h"
 
 namespace kov::tui {
@@ -24,30 +25,12 @@ bool drawable(std::uint32_t c) {
   return c <= 0x10ffff;
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(char(c));
-  } else if (c < 0x800) {
-    out.push_back(char(0xc0 | (c >> 6)));
-    out.push_back(char(0x80 | (c & 0x3f)));
-  } else if (c < 0x10000) {
-    out.push_back(char(0xe0 | (c >> 12)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(char(0x80 | (c & 0x3f)));
-  } else {
-    out.push_back(char(0xf0 | (c >> 18)));
-    out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
-    out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(char(0x80 | (c & 0x3f)));
-  }
-}
-
 // The cell's characters, or empty for a blank cell, a continuation or a control.
 std::string cell_text(const VTermScreenCell& cell) {
   std::string text;
   if (cell.chars[0] == kContinuation || !drawable(cell.chars[0])) return text;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    if (drawable(cell.chars[i])) append_utf8(text, cell.chars[i]);
+    if (drawable(cell.chars[i])) common::append_utf8(text, cell.chars[i]);
   }
   return text;
 }
