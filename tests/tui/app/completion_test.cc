@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "tests/tui/app/marked_input.h"
 
 namespace kov::tui {
 namespace {
@@ -18,21 +19,8 @@ namespace fs = std::filesystem;
 using protocol::EvalMode;
 using Strings = std::vector<std::string>;
 
-// Texts in these tests mark the cursor with "|" (none of them holds a "|" of its own).
-InputLine parse(std::string_view marked) {
-  InputLine line;
-  size_t bar = marked.find('|');
-  line.text = std::string(marked.substr(0, bar));
-  line.text += marked.substr(bar + 1);
-  line.cursor = bar;
-  return line;
-}
-
-std::string show(const InputLine& line) {
-  std::string out = line.text;
-  out.insert(line.cursor, "|");
-  return out;
-}
+using testing::parse;
+using testing::show;
 
 // A small tree to complete in, made the current directory for the test:
 //   bin1/ cal* cat* canoe      bin2/ cat* cargo*      docs/ a.md b.md

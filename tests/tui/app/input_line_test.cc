@@ -5,24 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/tui/app/marked_input.h"
+
 namespace kov::tui {
 namespace {
 
-// Texts in these tests mark the cursor with "|".
-InputLine parse(std::string_view marked) {
-  InputLine line;
-  size_t bar = marked.find('|');
-  line.text = std::string(marked.substr(0, bar));
-  line.text += marked.substr(bar + 1);
-  line.cursor = bar;
-  return line;
-}
-
-std::string show(const InputLine& line) {
-  std::string out = line.text;
-  out.insert(line.cursor, "|");
-  return out;
-}
+using testing::parse;
+using testing::show;
 
 struct EditCase {
   const char* name;
