@@ -5,63 +5,40 @@
 // (the build's bin/); tmux from PATH.
 
 #include <fmt/format.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/error.h"
 #include "common/error_report.h"
-#include "common/os_error.h"
 #include "common/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kov::bench::cpu_seconds_of_children;
+using kov::bench::Env;
+using kov::bench::make_temp_directory;
+using kov::bench::median;
+using kov::bench::run_checked;
+using kov::bench::start_daemon;
+using kov::bench::stop_daemon;
+using kov::bench::write_file;
 
 constexpr int kRuns = 50;
-
-double cpu_seconds_of_children() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw kov::common::Error(fmt::format("write {}", path.string()));
-}
-
-void run_checked(const kov::common::Command& command, const std::string& what) {
-  const kov::common::ExitStatus status = kov::common::run_and_wait(command);
-  if (!status.success()) {
-    throw kov::common::Error(
-        fmt::format("{} failed: {}", what, kov::common::describe_exit_status(status)));
-  }
-}
 
 // CPU seconds the command cost, from the rusage of our waited-for children.
 double cpu_of(const kov::common::Command& command, const std::string& what) {
   const double before = cpu_seconds_of_children();
   run_checked(command, what);
   return cpu_seconds_of_children() - before;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 fs::path find_in_path(const std::string& name) {
@@ -74,12 +51,6 @@ fs::path find_in_path(const std::string& name) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   throw kov::common::Error(fmt::format("{} not found in PATH", name));
-}
-
-void stop_daemon(const fs::path& socket_path) {
-  std::ifstream pid_file(socket_path.string() + ".pid");
-  pid_t pid = 0;
-  if (pid_file >> pid && pid > 0) ::kill(pid, SIGTERM);
 }
 
 }  // namespace
@@ -111,22 +82,17 @@ int main() {
   try {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     tmux = find_in_path("tmux");
-    std::string dir_template = (fs::temp_directory_path() / "kov-startup-bench-XXXXXX").string();
-    if (!mkdtemp(dir_template.data())) throw kov::common::os_error_with_context("mkdtemp", errno);
-    root = dir_template;
+    root = make_temp_directory("kov-startup-bench");
     socket_path = root / "kov-shell" / "kovd.sock";
     write_file(root / "scenario.json", R"({"sessions":[{"name":"build"},{"name":"web"}]})");
 
-    const std::vector<std::pair<std::string, std::string>> env = {
+    const Env env = {
         {"XDG_RUNTIME_DIR", root.string()},
         {"KOVD_SCENARIO", (root / "scenario.json").string()},
         {"KOV_SOCKET", socket_path.string()},
         {"KOV_DAEMON_BIN", (bin / "kovd").string()},
     };
-    kov::common::Command start{.program = (bin / "kovd").string(),
-                               .args = {"start", "--socket", socket_path.string()}};
-    start.env_overrides = env;
-    run_checked(start, "kovd start");
+    start_daemon(bin / "kovd", socket_path, env);
 
     tmux_server = fmt::format("kov-startup-bench-{}", ::getpid());
     run_checked(tmux_command({"new-session", "-d", "-s", "build", "-x", "80", "-y", "24"}),

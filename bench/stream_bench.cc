@@ -9,23 +9,19 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/os_error.h"
@@ -35,6 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using kov::bench::cpu_seconds_of_children;
+using kov::bench::Env;
+using kov::bench::make_temp_directory;
+using kov::bench::run_checked;
+using kov::bench::start_daemon;
+using kov::bench::stop_daemon;
+using kov::bench::write_file;
 
 constexpr std::uint64_t kStreamBytes = 256ull << 20;
 constexpr std::uint64_t kChunkBytes = 64 << 10;
@@ -45,27 +48,6 @@ struct Sample {
   double cpu_seconds;
   double wall_seconds;
 };
-
-double cpu_seconds_of_children() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw kov::common::Error(fmt::format("write {}", path.string()));
-}
-
-void run_checked(const kov::common::Command& command, const std::string& what) {
-  const kov::common::ExitStatus status = kov::common::run_and_wait(command);
-  if (!status.success()) {
-    throw kov::common::Error(
-        fmt::format("{} failed: {}", what, kov::common::describe_exit_status(status)));
-  }
-}
 
 // CPU seconds of a child that reads `bytes` from a Unix socket and writes them to /dev/null.
 double bare_receiver_cpu(std::uint64_t bytes) {
@@ -107,12 +89,6 @@ double bare_receiver_cpu(std::uint64_t bytes) {
   return cpu_seconds_of_children() - cpu_before;
 }
 
-void stop_daemon(const fs::path& socket_path) {
-  std::ifstream pid_file(socket_path.string() + ".pid");
-  pid_t pid = 0;
-  if (pid_file >> pid && pid > 0) ::kill(pid, SIGTERM);
-}
-
 }  // namespace
 
 int main() {
@@ -122,9 +98,7 @@ int main() {
   fs::path jobs_socket_path;  // a daemon without the stream scenario, running real jobs
   try {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    std::string dir_template = (fs::temp_directory_path() / "kov-stream-bench-XXXXXX").string();
-    if (!mkdtemp(dir_template.data())) throw kov::common::os_error_with_context("mkdtemp", errno);
-    root = dir_template;
+    root = make_temp_directory("kov-stream-bench");
     socket_path = root / "kov-shell" / "kovd.sock";
     write_file(root / "scenario.json",
                fmt::format(R"({{"run":{{"stream":{{"bytes":{},"chunk":{}}}}}}})", kStreamBytes,
@@ -135,26 +109,20 @@ int main() {
     write_file(root / "lines.kov",
                fmt::format("yes 'y built 0123456789' | head -c {}\n", kStreamBytes));
 
-    const std::vector<std::pair<std::string, std::string>> env = {
+    const Env env = {
         {"XDG_RUNTIME_DIR", root.string()},
         {"KOVD_SCENARIO", (root / "scenario.json").string()},
         {"KOV_SOCKET", socket_path.string()},
         {"KOV_DAEMON_BIN", (bin / "kovd").string()},
     };
-    kov::common::Command start{.program = (bin / "kovd").string(),
-                               .args = {"start", "--socket", socket_path.string()}};
-    start.env_overrides = env;
-    run_checked(start, "kovd start");
+    start_daemon(bin / "kovd", socket_path, env);
     jobs_socket_path = root / "kov-shell" / "jobs.sock";
-    const std::vector<std::pair<std::string, std::string>> jobs_env = {
+    const Env jobs_env = {
         {"XDG_RUNTIME_DIR", root.string()},
         {"KOV_SOCKET", jobs_socket_path.string()},
         {"KOV_DAEMON_BIN", (bin / "kovd").string()},
     };
-    kov::common::Command start_jobs{.program = (bin / "kovd").string(),
-                                    .args = {"start", "--socket", jobs_socket_path.string()}};
-    start_jobs.env_overrides = jobs_env;
-    run_checked(start_jobs, "kovd start");
+    start_daemon(bin / "kovd", jobs_socket_path, jobs_env);
 
     const double gib = kStreamBytes / kGiB;
     struct Workload {
@@ -196,8 +164,7 @@ int main() {
       fmt::print("median: client CPU {:.3f} s/GiB (user + sys), wall {:.0f} MiB/s\n",
                  median.cpu_seconds / gib, (kStreamBytes >> 20) / median.wall_seconds);
       if (!bare.empty()) {
-        std::sort(bare.begin(), bare.end());
-        const double bare_median = bare[bare.size() / 2];
+        const double bare_median = kov::bench::median(bare);
         fmt::print("bare receiver: CPU {:.3f} s/GiB; ratio (client / bare): {}\n",
                    bare_median / gib,
                    bare_median > 0 ? fmt::format("{:.2f}", median.cpu_seconds / bare_median)

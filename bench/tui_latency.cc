@@ -21,11 +21,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/os_error.h"
@@ -35,6 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using kov::bench::Env;
+using kov::bench::make_temp_directory;
+using kov::bench::stop_daemon;
 using kov::common::Error;
 
 constexpr int kKeys = 1000;
@@ -101,14 +104,6 @@ class DebugConnection {
   std::string buffer_;
 };
 
-void stop_daemon(const fs::path& socket_path) {
-  std::ifstream pid_file(socket_path.string() + ".pid");
-  pid_t pid = 0;
-  if (pid_file >> pid && pid > 0) ::kill(pid, SIGTERM);
-}
-
-using Env = std::vector<std::pair<std::string, std::string>>;
-
 // Starts kov-tui on a new pseudo-terminal; the terminal's output is read and dropped by a thread.
 class TuiOnPty {
  public:
@@ -162,9 +157,7 @@ int main() {
   fs::path socket_path;
   try {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    std::string dir_template = (fs::temp_directory_path() / "kov-tui-bench-XXXXXX").string();
-    if (!mkdtemp(dir_template.data())) throw kov::common::os_error_with_context("mkdtemp", errno);
-    root = dir_template;
+    root = make_temp_directory("kov-tui-bench");
     socket_path = root / "kov-shell" / "kovd.sock";
     const fs::path debug_socket = root / "debug.sock";
     const Env env = {

@@ -1,0 +1,42 @@
+#pragma once
+// What the benchmarks that run our programs share: a private temporary directory, files written
+// into it, children run to completion, the CPU time of waited-for children, and stopping a
+// stand-in daemon by its pid file.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/process.h"
+
+namespace kov::bench {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// A new directory `prefix`-XXXXXX under the system's temporary directory, mode 0700.
+std::filesystem::path make_temp_directory(std::string_view prefix);
+
+// Writes `text` to `path`, replacing what was there.
+void write_file(const std::filesystem::path& path, const std::string& text);
+
+// Runs `command` and waits for it; a status other than success throws "{what} failed: {status}".
+void run_checked(const common::Command& command, const std::string& what);
+
+// User + system CPU seconds of all the children waited for so far (RUSAGE_CHILDREN).
+double cpu_seconds_of_children();
+
+// Runs `kovd start --socket {socket_path}` with `env` over ours; a failure throws
+// "kovd start failed: {status}".
+void start_daemon(const std::filesystem::path& kovd, const std::filesystem::path& socket_path,
+                  const Env& env);
+
+// The middle value once sorted (the upper one of the two middle values of an even count); the
+// values must not be empty.
+double median(std::vector<double> values);
+
+// Sends SIGTERM to the daemon whose pid stands in "{socket_path}.pid", when there is one.
+void stop_daemon(const std::filesystem::path& socket_path);
+
+}  // namespace kov::bench
