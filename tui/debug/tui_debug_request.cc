@@ -8,6 +8,7 @@
 #include "protocol/decode_error.h"
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"
+#include "tui/debug/debug_id_object.h"
 
 namespace kov::tui::debug {
 namespace {
@@ -78,25 +79,18 @@ TuiDebugRequestBody decode_body(std::size_t command, std::vector<Member>& member
   }
 }
 
-// `id` is decoded as soon as it is read; every other member waits for the closing brace.
-class RequestVisitor final : public protocol::json::ObjectVisitor {
+class RequestVisitor final : public IdObjectVisitor {
  public:
-  void name(std::string_view name) override {
-    if (name == "id" && seen_id_) throw protocol::duplicate_field("id");
-  }
-  void value(Member& member) override {
-    if (member.name == "id") {
-      protocol::codec::decode(protocol::codec::desc_of<std::uint32_t>(), member.value, &result.id);
-      seen_id_ = true;
-    } else {
-      held_.push_back(std::move(member));
-    }
-  }
-  void end() override {
-    if (!seen_id_) throw protocol::missing_field("id");
+  RequestVisitor() : IdObjectVisitor("struct TuiDebugRequest") {}
+
+  TuiDebugRequest result;
+
+ private:
+  void finish(std::uint32_t id, std::vector<Member>& members) override {
+    result.id = id;
     const Value* command = nullptr;
     std::vector<Member> rest;
-    for (Member& m : held_) {
+    for (Member& m : members) {
       if (m.name == "command") {
         if (command) throw protocol::duplicate_field("command");
         command = &m.value;
@@ -107,15 +101,6 @@ class RequestVisitor final : public protocol::json::ObjectVisitor {
     if (!command) throw protocol::missing_field("command");
     result.body = decode_body(command_index(*command), rest);
   }
-  void other(Value& value) override {
-    throw protocol::invalid_type(value, "struct TuiDebugRequest");
-  }
-
-  TuiDebugRequest result;
-
- private:
-  bool seen_id_ = false;
-  std::vector<Member> held_;
 };
 
 void write_styled(std::string& out, bool styled) {
@@ -126,10 +111,7 @@ void write_styled(std::string& out, bool styled) {
 }  // namespace
 
 std::string encode_debug_request(const TuiDebugRequest& request) {
-  std::string out;
-  out.reserve(128);
-  out += "{\"id\":";
-  protocol::write_u64(out, request.id);
+  std::string out = open_id_object(request.id);
   out += ",\"command\":";
   const auto& body = request.body.value;
   protocol::write_json_string(out, kCommands[body.index()]);

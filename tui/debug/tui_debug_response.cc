@@ -7,6 +7,7 @@
 #include "protocol/decode_error.h"
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"
+#include "tui/debug/debug_id_object.h"
 
 namespace kov::tui::debug {
 
@@ -62,47 +63,29 @@ std::optional<TuiDebugError> try_err(std::vector<Member>& members) {
   }
 }
 
-class ResponseVisitor final : public protocol::json::ObjectVisitor {
+class ResponseVisitor final : public IdObjectVisitor {
  public:
-  void name(std::string_view name) override {
-    if (name == "id" && seen_id_) throw protocol::duplicate_field("id");
-  }
-  void value(Member& member) override {
-    if (member.name == "id") {
-      protocol::codec::decode(protocol::codec::desc_of<std::uint32_t>(), member.value, &result.id);
-      seen_id_ = true;
-    } else {
-      held_.push_back(std::move(member));
-    }
-  }
-  void end() override {
-    if (!seen_id_) throw protocol::missing_field("id");
-    if (auto ok = try_ok(held_)) {
+  ResponseVisitor() : IdObjectVisitor("struct TuiDebugResponse") {}
+
+  TuiDebugResponse result;
+
+ private:
+  void finish(std::uint32_t id, std::vector<Member>& members) override {
+    result.id = id;
+    if (auto ok = try_ok(members)) {
       result.body.value = TuiDebugResponseBody::Ok{std::move(*ok)};
-    } else if (auto err = try_err(held_)) {
+    } else if (auto err = try_err(members)) {
       result.body.value = TuiDebugResponseBody::Err{std::move(*err)};
     } else {
       throw common::Error("data did not match any variant of untagged enum TuiDebugResponseBody");
     }
   }
-  void other(Value& value) override {
-    throw protocol::invalid_type(value, "struct TuiDebugResponse");
-  }
-
-  TuiDebugResponse result;
-
- private:
-  bool seen_id_ = false;
-  std::vector<Member> held_;
 };
 
 }  // namespace
 
 std::string encode_debug_response(const TuiDebugResponse& response) {
-  std::string out;
-  out.reserve(128);
-  out += "{\"id\":";
-  protocol::write_u64(out, response.id);
+  std::string out = open_id_object(response.id);
   if (const auto* ok = std::get_if<TuiDebugResponseBody::Ok>(&response.body.value)) {
     out += ",\"ok\":";
     protocol::codec::write_json(out, ok->ok);

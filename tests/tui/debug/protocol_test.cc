@@ -196,6 +196,7 @@ TEST(DebugResponse, Refusals) {
       {R"({"id":1,"ok":{"state":{"focus":"input"}}})", no_match + " at line 1 column 41"},
       {R"({"id":1,"err":{"code":"X"}})", no_match + " at line 1 column 27"},
       {R"({"ok":{"ack":{}}})", "missing field `id` at line 1 column 17"},
+      {R"({"id":1,"id":2,"ok":{"ack":{}}})", "duplicate field `id` at line 1 column 12"},
       {R"([])", "invalid type: sequence, expected struct TuiDebugResponse at line 1 column 2"},
       {"", "EOF while parsing a value at line 1 column 0"},
       {R"({"id":1,"ok":{"ack":{}}} x)", "trailing characters at line 1 column 26"},
