@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -18,6 +20,20 @@ namespace kov::protocol::json {
 namespace {
 
 static_assert(sizeof(Value) <= 40, "a buffered value stays small");
+
+// What each one-letter escape stands for (by the letter after the backslash); 0: not one.
+constexpr std::array<char, 256> kOneLetterEscapes = [] {
+  std::array<char, 256> table{};
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['/'] = '/';
+  table['b'] = '\b';
+  table['f'] = '\f';
+  table['n'] = '\n';
+  table['r'] = '\r';
+  table['t'] = '\t';
+  return table;
+}();
 
 class Reader {
  public:
@@ -302,64 +318,93 @@ class Reader {
   // After the opening quote: the string's text, up to and including the closing quote.
   void string(std::string& out) {
     const char* run = p_;
+    if (plain_string()) {
+      out.append(run, static_cast<std::size_t>(p_ - 1 - run));
+      return;
+    }
+    const char* raw_end = raw_string_end(run);
+    const std::size_t old_size = out.size();
+    out.resize(old_size + static_cast<std::size_t>(raw_end - run));
+    char* w = decode_escaped(out.data() + old_size, run, raw_end);
+    out.resize(static_cast<std::size_t>(w - out.data()));
+  }
+
+  // As string(), but the text without escapes stays where it is in the input, and text with
+  // escapes is decoded into `buffer`.
+  std::string_view string_in_place(DecodeBuffer& buffer) {
+    const char* run = p_;
+    if (plain_string()) return {run, static_cast<std::size_t>(p_ - 1 - run)};
+    const char* raw_end = raw_string_end(run);
+    char* decoded = buffer.reserve(static_cast<std::size_t>(raw_end - run));
+    char* w = decode_escaped(decoded, run, raw_end);
+    return {decoded, static_cast<std::size_t>(w - decoded)};
+  }
+
+  std::size_t offset() const {
+    return static_cast<std::size_t>(p_ - begin_);
+  }
+  void seek(std::size_t offset) {
+    p_ = begin_ + std::min(offset, static_cast<std::size_t>(end_ - begin_));
+  }
+
+ private:
+  // Steps over a string's plain text (checking it): true when it ends without an escape (the
+  // closing quote is stepped over too), false at its first backslash.
+  bool plain_string() {
     for (;;) {
       skip_plain(end_);
       if (p_ == end_) fail("EOF while parsing a string");
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
-        out.append(run, static_cast<std::size_t>(p_ - run));
         ++p_;
-        return;
+        return true;
       }
-      if (c == '\\') {
-        escaped_string(out, run);
-        return;
-      }
+      if (c == '\\') return false;
       if (c < 0x20) fail_here("control character (\\u0000-\\u001F) found while parsing a string");
       utf8_sequence();
     }
   }
 
-  // The rest of a string that has escapes, from the first backslash; `run` is where its text
-  // starts. The decoded text is written straight into `out`, sized once for the raw text (never
-  // shorter than what it decodes to), plain runs copied a block at a time.
-  void escaped_string(std::string& out, const char* run) {
-    const char* raw_end = raw_string_end(run);
-    const std::size_t old_size = out.size();
-    out.resize(old_size + static_cast<std::size_t>(raw_end - run));
-    char* w = out.data() + old_size;
+  // The rest of a string that has escapes, from its first backslash up to and including its
+  // closing quote; `run` is where its text starts and `raw_end` where its closing quote is
+  // thought to be (raw_string_end). The decoded text is written from `w`, which has room for the
+  // raw text (never shorter than what it decodes to); returns the end of the decoded text.
+  // Plain runs are copied a block at a time, and the common one-letter escapes are decoded
+  // without leaving the block loop: a build log has one in every line.
+  char* decode_escaped(char* w, const char* run, const char* raw_end) {
     std::memcpy(w, run, static_cast<std::size_t>(p_ - run));
     w += p_ - run;
     for (;;) {
-      if (p_ != end_ && *p_ == '\\') {
-        ++p_;
-        w = escape(w);
-        // Each escape decodes to fewer bytes than it takes; its end cannot pass the closing
-        // quote found above, or the quote was not the string's end.
-        if (p_ > raw_end) fail("invalid escape");
-      }
 #if defined(__SSE2__)
       const __m128i quote = _mm_set1_epi8('"');
       const __m128i backslash = _mm_set1_epi8('\\');
       const __m128i space = _mm_set1_epi8(0x20);
       // Up to the closing quote, 16 bytes are copied at a time; the decoded text so far is no
-      // longer than the raw text read, so the store stays inside the sized string.
-      while (raw_end - p_ >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      // longer than the raw text read, so the store stays inside the room given.
+      // The cursor is kept in a local here: stores through `w` may alias the member.
+      const char* p = p_;
+      while (raw_end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
         __m128i special =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
                          _mm_cmplt_epi8(v, space));
         int mask = _mm_movemask_epi8(special);
-        if (mask != 0) {
-          const int n = __builtin_ctz(static_cast<unsigned>(mask));
-          p_ += n;
-          w += n;
-          break;
+        if (mask == 0) {
+          p += 16;
+          w += 16;
+          continue;
         }
-        p_ += 16;
-        w += 16;
+        const int n = __builtin_ctz(static_cast<unsigned>(mask));
+        p += n;
+        w += n;
+        if (*p != '\\' || raw_end - p < 2) break;
+        const char decoded = kOneLetterEscapes[static_cast<unsigned char>(p[1])];
+        if (decoded == 0) break;
+        *w++ = decoded;
+        p += 2;
       }
+      p_ = p;
 #endif
       const char* plain = p_;
       skip_plain(p_);
@@ -369,10 +414,16 @@ class Reader {
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
         ++p_;
-        out.resize(static_cast<std::size_t>(w - out.data()));
-        return;
+        return w;
       }
-      if (c == '\\') continue;
+      if (c == '\\') {
+        ++p_;
+        w = escape(w);
+        // Each escape decodes to fewer bytes than it takes; its end cannot pass the closing
+        // quote found above, or the quote was not the string's end.
+        if (p_ > raw_end) fail("invalid escape");
+        continue;
+      }
       if (c < 0x20) fail_here("control character (\\u0000-\\u001F) found while parsing a string");
       const char* sequence = p_;
       utf8_sequence();
@@ -381,6 +432,7 @@ class Reader {
     }
   }
 
+ public:
   // Where the string whose text starts at `begin` ends: its first quote not escaped by a
   // backslash, or the end of the input. An upper bound of its decoded length; nothing is checked.
   const char* raw_string_end(const char* begin) const {
@@ -664,6 +716,13 @@ TaggedRead read_tagged(std::string_view text, std::string_view tag, std::string_
                        const std::vector<std::string_view>& wire_names) {
   Reader reader(text);
   return reader.tagged(tag, type_name, wire_names);
+}
+
+StringRead read_string_at(std::string_view text, std::size_t from, DecodeBuffer& buffer) {
+  Reader reader(text);
+  reader.seek(from);
+  const std::string_view value = reader.string_in_place(buffer);
+  return {value, reader.offset()};
 }
 
 }  // namespace kov::protocol::json

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/decode_buffer.h"
 #include "protocol/json_value.h"
 
 namespace kov::protocol::json {
@@ -46,5 +47,15 @@ class ObjectVisitor {
   virtual void other(Value& value) = 0;
 };
 void read_object(std::string_view text, ObjectVisitor& visitor);
+
+// Reads the string whose text begins at `text[from]` (just after its opening quote): its
+// decoded text and the offset just after its closing quote. Text without escapes is handed out
+// in place, text with escapes is decoded into `buffer` (valid until its next use); errors as
+// read() reports them.
+struct StringRead {
+  std::string_view value;
+  std::size_t end = 0;
+};
+StringRead read_string_at(std::string_view text, std::size_t from, DecodeBuffer& buffer);
 
 }  // namespace kov::protocol::json

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/error.h"
 #include "common/os_error.h"
@@ -51,10 +52,12 @@ void ScriptOutput::write(protocol::OutputStream stream, std::string_view bytes) 
 }
 
 void ScriptOutput::write_stdout(std::string_view bytes) {
-  const size_t last_line_end = bytes.rfind('\n');
-  if (last_line_end != std::string_view::npos) {
-    write_pending_and(bytes.substr(0, last_line_end + 1));
-    bytes.remove_prefix(last_line_end + 1);
+  // memrchr: a chunk without a line end is scanned at memory speed, not byte by byte.
+  const void* line_end = bytes.empty() ? nullptr : ::memrchr(bytes.data(), '\n', bytes.size());
+  if (line_end) {
+    const size_t through = static_cast<const char*>(line_end) - bytes.data() + 1;
+    write_pending_and(bytes.substr(0, through));
+    bytes.remove_prefix(through);
   }
   if (pending_.size() + bytes.size() >= kBufferCapacity) {
     write_pending_and(bytes);

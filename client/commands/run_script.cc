@@ -15,6 +15,7 @@
 #include "common/utf8.h"
 #include "common/visible_text.h"
 #include "protocol/base64.h"
+#include "protocol/output_chunk_view.h"
 
 namespace kov::client {
 namespace {
@@ -139,8 +140,14 @@ asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::s
   const protocol::RequestPayload request(protocol::request::RunScript{path_text, input});
   ScriptWait wait;
   wait.request_id = co_await send_request(connection, request);
+  protocol::DecodeBuffer chunk_text;  // output text with escapes, decoded
   for (;;) {
     const std::string_view body = co_await connection.reader.next_body(*connection.stream);
+    // Most frames of a run are output: written straight from the frame, no Message built.
+    if (const auto chunk = protocol::read_output_chunk_view(body, chunk_text)) {
+      output.write(chunk->stream, chunk->data);
+      continue;
+    }
     protocol::Message message =
         common::with_context(std::string(protocol::kDeserializeMessage),
                              [&] { return protocol::deserialize_message(body); });
