@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/os_error.h"
+#include "common/overloaded.h"
 #include "front/extension_dispatch.h"
 #include "front/first_party.h"
 #include "front/front_action.h"
@@ -15,12 +16,7 @@
 namespace kov::front {
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
+using common::Overloaded;
 
 int print_line(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

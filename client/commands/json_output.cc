@@ -4,43 +4,12 @@
 
 #include "common/error.h"
 #include "common/utf8.h"
+#include "protocol/json_writer.h"
 
 namespace kov::client {
 
 void write_json_escaped_str(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (char ch : text) {
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(ch) < 0x20) {
-          out += fmt::format("\\u{:04x}", static_cast<unsigned char>(ch));
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  out.push_back('"');
+  protocol::write_json_string(out, text);
 }
 
 void PrettyJsonWriter::next_item() {

@@ -39,15 +39,6 @@ bool reports_unavailable_daemon(std::string_view remote_error) {
 
 }  // namespace
 
-std::string error_chain_text(const common::Error& error) {
-  std::string text;
-  for (const std::string& message : error.messages()) {
-    if (!text.empty()) text += ": ";
-    text += message;
-  }
-  return text;
-}
-
 common::Error ssh_failure_error(const SshFailureSubject& subject, std::string_view remote_output) {
   // What the remote side wrote goes to the user's terminal: no control character passes raw.
   const std::string remote_error = common::visible_text(remote_output);
@@ -74,7 +65,7 @@ asio::awaitable<common::Error> diagnose_ssh_failure(const SshFailureSubject& sub
     // A cancelled wait only shortens the grace; the diagnosis itself never fails.
     co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     remote_error = captured_ssh_stderr(buffer);
-    if (remote_error.empty()) remote_error = error_chain_text(failure);
+    if (remote_error.empty()) remote_error = common::one_line(failure);
   }
   co_return ssh_failure_error(subject, remote_error);
 }

@@ -29,7 +29,4 @@ asio::awaitable<common::Error> diagnose_ssh_failure(const SshFailureSubject& sub
 // escaped (common/visible_text.h).
 common::Error ssh_failure_error(const SshFailureSubject& subject, std::string_view remote_error);
 
-// Every message of the chain, outermost first, joined by ": ".
-std::string error_chain_text(const common::Error& error);
-
 }  // namespace kov::client

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/error.h"
 #include "common/os_error.h"
 
 namespace kov::common {
@@ -80,6 +81,13 @@ TEST(ErrorContext, RunningOutOfMemoryIsReportedAsSuch) {
   } catch (const Error& e) {
     EXPECT_EQ(format_error_report(e), "Error: read config x\n\nCaused by:\n    out of memory\n");
   }
+}
+
+TEST(ErrorContext, OneLineJoinsOutermostFirst) {
+  Error error("inner");
+  error.context("middle").context("outer");
+  EXPECT_EQ(one_line(error), "outer: middle: inner");
+  EXPECT_EQ(one_line(Error("alone")), "alone");
 }
 
 TEST(OsError, Text) {

@@ -1,5 +1,6 @@
 #include "tui/app/app.h"
 
+#include "common/overloaded.h"
 #include "tui/app/clipboard.h"
 #include "tui/app/daemon_replies.h"
 #include "tui/app/display_tabs.h"
@@ -14,12 +15,7 @@ namespace kov::tui {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+using common::Overloaded;
 
 void push_mode(App& app) {
   app.input_line.mode = app.mode;

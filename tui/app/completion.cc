@@ -388,15 +388,6 @@ std::optional<std::string> environment_value(const char* name) {
   return std::string(value);
 }
 
-std::string error_chain_text(const common::Error& error) {
-  std::string text;
-  for (const auto& message : error.messages()) {
-    if (!text.empty()) text += ": ";
-    text += message;
-  }
-  return text;
-}
-
 }  // namespace
 
 void complete_input(App& app) {
@@ -412,7 +403,7 @@ void complete_input(App& app) {
     CommandRecord record;
     record.input = "completion";
     record.label = "completion";
-    record.body = "Error [completion]: " + error_chain_text(error);
+    record.body = "Error [completion]: " + common::one_line(error);
     record.mode = app.mode;
     record.status = RecordStatus::Error;
     append_record(app.main_view, std::move(record));

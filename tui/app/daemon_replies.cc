@@ -1,9 +1,12 @@
 #include "tui/app/daemon_replies.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <set>
 
 #include "common/logging.h"
+#include "common/overloaded.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 #include "protocol/base64.h"
@@ -19,23 +22,9 @@ namespace kov::tui {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+using common::Overloaded;
 
 using protocol::JobStatus;
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
 
 std::uint16_t screen_dimension(std::uint16_t size, std::uint16_t margin) {
   return static_cast<std::uint16_t>(std::max(size > margin ? size - margin : 0, 1));
@@ -173,8 +162,9 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
           },
           [&](protocol::ok::ChainCreated& created) {
             if (!visible) return;
-            std::string text = join_warnings(created.warnings,
-                                             created.chain_id + ": " + join(created.job_ids, ", "));
+            std::string text = join_warnings(
+                created.warnings,
+                fmt::format("{}: {}", created.chain_id, fmt::join(created.job_ids, ", ")));
             size_t index = *record(text, chain_record_status(created.chain), created.chain_id);
             app.record_links.chains.insert_or_assign(created.chain_id, index);
             if (created.chain.total_jobs >= 2) {

@@ -1,5 +1,6 @@
 #include "tui/app/local_commands.h"
 
+#include "common/error.h"
 #include "common/logging.h"
 #include "common/white_space.h"
 #include "tui/app/submission.h"
@@ -8,15 +9,6 @@
 namespace kov::tui {
 
 namespace {
-
-std::string error_chain_text(const common::Error& error) {
-  std::string text;
-  for (const std::string& message : error.messages()) {
-    if (!text.empty()) text += ": ";
-    text += message;
-  }
-  return text;
-}
 
 void send_command(App& app, std::string text) {
   PendingRequest pending;
@@ -71,7 +63,7 @@ void restart_daemon(App& app) {
   std::optional<common::Error> error = (*app.restart_hook)();
   CommandRecord& after = app.main_view.records[index];
   if (error) {
-    after.body = "Error [restart]: failed to restart daemon: " + error_chain_text(*error);
+    after.body = "Error [restart]: failed to restart daemon: " + common::one_line(*error);
     after.status = RecordStatus::Error;
   } else {
     after.body = "daemon restart requested; waiting for reconnect";

@@ -1,9 +1,12 @@
 #include "tui/app/reply_texts.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cctype>
 #include <utility>
 
+#include "common/overloaded.h"
 #include "common/white_space.h"
 #include "tui/app/compact_text.h"
 
@@ -11,12 +14,7 @@ namespace kov::tui {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+using common::Overloaded;
 
 std::string_view cancel_reason_name(protocol::CancelReason reason) {
   switch (reason) {
@@ -28,15 +26,6 @@ std::string_view cancel_reason_name(protocol::CancelReason reason) {
       return "Timeout";
   }
   return "User";
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
 }
 
 bool is_running(const protocol::JobStatus& status) {
@@ -111,7 +100,7 @@ std::string job_record_text(const JobRow& row) {
       lines.push_back("end scope: " + *row.end_scope);
     }
   }
-  return join(lines, "\n");
+  return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 std::string job_list_text(const std::vector<protocol::JobInfo>& jobs) {
@@ -121,7 +110,7 @@ std::string job_list_text(const std::vector<protocol::JobInfo>& jobs) {
     lines.push_back(job.id + " [" + job_status_text(job.status) + "] " + job.pipeline);
     if (job.pending_reason) lines.push_back("  pending reason: " + *job.pending_reason);
   }
-  return join(lines, "\n");
+  return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 std::string script_item_result_text(const protocol::ScriptItemResult& result) {
@@ -132,7 +121,7 @@ std::string script_item_result_text(const protocol::ScriptItemResult& result) {
           [](const protocol::script_item::Message& message) { return compact_text(message.text); },
           [](const protocol::script_item::Chain& chain) {
             if (chain.job_ids.empty()) return chain.chain_id;
-            return chain.chain_id + " [" + join(chain.job_ids, ", ") + "]";
+            return fmt::format("{} [{}]", chain.chain_id, fmt::join(chain.job_ids, ", "));
           },
       },
       result);
@@ -156,7 +145,7 @@ std::string script_created_text(const protocol::ScriptSource& source,
                     compact_text(submit_error->source) + " [" + submit_error->code +
                     "]: " + submit_error->message);
   }
-  return join(lines, "\n");
+  return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 RecordStatus chain_record_status(const protocol::ChainInfo& chain) {

@@ -108,12 +108,5 @@ TEST(DiagnoseSshFailure, FailureTextMayItselfNameTheMissingDaemon) {
             std::vector<std::string>{kUnavailablePrefix + "failed to connect to daemon socket"});
 }
 
-TEST(ErrorChainText, JoinsOutermostFirst) {
-  common::Error error("inner");
-  error.context("middle").context("outer");
-  EXPECT_EQ(error_chain_text(error), "outer: middle: inner");
-  EXPECT_EQ(error_chain_text(common::Error("alone")), "alone");
-}
-
 }  // namespace
 }  // namespace kov::client
