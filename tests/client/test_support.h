@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the client tests: a temporary directory to hold homes and files, and checks of the
-// message chain an operation fails with.
+// Shared by the client tests: a temporary directory to hold homes and files, an environment
+// variable set for one test, and checks of the message chain an operation fails with.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,34 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Sets (or, given no value, unsets) an environment variable for one test and puts the old value
+// back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 // Runs `f`, which must throw an Error with exactly `messages` (outermost first).

@@ -1,9 +1,7 @@
 #include "common/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "tests/common/file_size_limit.h"
 
 namespace kov::common {
 namespace {
@@ -107,23 +106,16 @@ TEST_F(AtomicFileTest, WritesThroughSymbolicLinks) {
 TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFile) {
   const fs::path file = path("client.toml");
   write(file, "# mine\nkeep = true\n");
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction old_action {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-  struct rlimit old_limit {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 4;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
-  try {
-    replace_file_atomically(file, "a much longer replacement\n");
-  } catch (const Error& e) {
-    error = e.message();
+  {
+    testing::FileSizeLimit limit(4);
+    ASSERT_TRUE(limit.active());
+    try {
+      replace_file_atomically(file, "a much longer replacement\n");
+    } catch (const Error& e) {
+      error = e.message();
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &old_action, nullptr);
   EXPECT_EQ(error, "File too large (os error 27)");
   EXPECT_EQ(read(file), "# mine\nkeep = true\n");
   EXPECT_EQ(names(), std::vector<std::string>{"client.toml"});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tui/term/key_events.h"
+
 namespace kov::tui::testing {
 
 // The writer queue of one test connection, read back by take().
@@ -57,6 +59,14 @@ void AppFixture::connect() {
 
 void AppFixture::handle(AppEvent event) {
   handle_app_event(app, std::move(event));
+}
+
+void AppFixture::key(term::KeyEvent event) {
+  handle(app_event::Key{event});
+}
+
+void AppFixture::type(std::string_view text) {
+  for (char c : text) key(press(term::KeyCode::character(static_cast<unsigned char>(c))));
 }
 
 void AppFixture::respond(std::uint32_t id, protocol::OkPayload payload) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,9 @@ class AppFixture {
   // subscriptions, ":jobs", ":crons") with empty replies.
   void connect();
   void handle(AppEvent event);
+  // A key from the terminal; `text` typed a character at a time.
+  void key(term::KeyEvent event);
+  void type(std::string_view text);
   void respond(std::uint32_t id, protocol::OkPayload payload);
   void respond_error(std::uint32_t id, std::string code, std::string message);
   void event(protocol::EventPayload payload);

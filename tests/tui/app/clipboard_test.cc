@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "common/error.h"
 #include "protocol/base64.h"
+#include "tests/tui/term/key_events.h"
 
 namespace kov::tui {
 namespace {
@@ -110,8 +111,7 @@ TEST(Clipboard, CopiesTheFirstOfScreenTargetsTabAndNewestRecord) {
 TEST(Clipboard, CtrlYCopiesAlsoWhileAttached) {
   AppFixture f;
   f.app.foreground = attached("J2", "shown");
-  f.handle(app_event::Key{term::KeyEvent{
-      term::KeyCode::character(U'y'), term::KeyModifiers::Ctrl, term::KeyEventKind::Press, {}}});
+  f.key(testing::ctrl(U'y'));
   EXPECT_EQ(f.app.clipboard_writes, (std::vector<ClipboardWrite>{{"fg J2", osc52("shown")}}));
   EXPECT_TRUE(f.sent().empty());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "tests/tui/term/key_events.h"
 #include "tui/app/foreground_input.h"
 
 namespace kov::tui {
@@ -18,6 +19,8 @@ using term::KeyCode;
 using term::KeyEvent;
 using term::KeyModifiers;
 using testing::AppFixture;
+using testing::ctrl;
+using testing::press;
 using testing::SentRequest;
 namespace ok = protocol::ok;
 namespace event = protocol::event;
@@ -48,14 +51,6 @@ std::vector<std::string> describe_fg(const std::vector<SentRequest>& requests) {
   return out;
 }
 
-KeyEvent press(KeyCode code, KeyModifiers modifiers = KeyModifiers::None) {
-  return KeyEvent{code, modifiers, term::KeyEventKind::Press, {}};
-}
-
-KeyEvent ctrl(char32_t c) {
-  return press(KeyCode::character(c), KeyModifiers::Ctrl);
-}
-
 protocol::ForegroundAttachmentInfo attachment_info(std::string id, std::uint64_t attachment_id,
                                                    ForegroundRole role, bool control_available,
                                                    std::string_view snapshot = "") {
@@ -77,7 +72,6 @@ class ForegroundTest : public ::testing::Test {
     f.respond(f.submit(":fg " + info.id), std::move(info));
     return describe_fg(f.sent());
   }
-  void key(KeyEvent event) { f.handle(app_event::Key{event}); }
   std::vector<std::string> sent() { return describe_fg(f.sent()); }
 
   AppFixture f;
@@ -195,7 +189,7 @@ TEST_F(ForegroundTest, ExitGivesTheCardItsStatusAndTheLastScreen) {
 
 TEST_F(ForegroundTest, RoleRequestsInFlightAreForgottenByANewAttachment) {
   attach(attachment_info("J1", 1, ForegroundRole::Observer, true));
-  key(ctrl(U']'));
+  f.key(ctrl(U']'));
   std::vector<SentRequest> claim = f.sent();
   ASSERT_EQ(describe_fg(claim), (std::vector<std::string>{"FgClaimControl"}));
   attach(attachment_info("J1", 2, ForegroundRole::Observer, true));
@@ -258,16 +252,16 @@ TEST(EncodeKeyForPty, KeysBecomeTerminalBytes) {
 
 TEST_F(ForegroundTest, TheControllerTypesIntoTheJobInItsCursorMode) {
   attach(attachment_info("J1", 1, ForegroundRole::Controller, false));
-  key(press(Key::Up));
-  key(ctrl(U'c'));
-  key(ctrl(U'd'));
-  key(ctrl(U'1'));
-  key(press(KeyCode::character(U'x'), KeyModifiers::Alt));
-  key(press(Key::F));
+  f.key(press(Key::Up));
+  f.key(ctrl(U'c'));
+  f.key(ctrl(U'd'));
+  f.key(ctrl(U'1'));
+  f.key(press(KeyCode::character(U'x'), KeyModifiers::Alt));
+  f.key(press(Key::F));
   EXPECT_EQ(sent(), (std::vector<std::string>{"FgInput(\x1b[A)", "FgInput(\x03)", "FgInput(\x04)",
                                               "FgInput(x)"}));
   f.event(event::FgOutput{"J1", 1, bytes_of("\x1b[?1h")});
-  key(press(Key::Up));
+  f.key(press(Key::Up));
   EXPECT_EQ(sent(), (std::vector<std::string>{"FgInput(\x1bOA)"}));
   EXPECT_TRUE(f.app.pending_requests.empty());  // never tracked
   EXPECT_FALSE(f.app.should_quit);
@@ -276,10 +270,10 @@ TEST_F(ForegroundTest, TheControllerTypesIntoTheJobInItsCursorMode) {
 
 TEST_F(ForegroundTest, AnObserverOnlyDetachesCopiesAndTogglesControl) {
   attach(attachment_info("J1", 1, ForegroundRole::Observer, true));
-  for (KeyEvent event : {press(Key::Up), ctrl(U'c'), press(KeyCode::character(U'q'))}) key(event);
+  for (KeyEvent event : {press(Key::Up), ctrl(U'c'), press(KeyCode::character(U'q'))}) f.key(event);
   f.handle(app_event::Paste{"ls"});
   EXPECT_TRUE(sent().empty());
-  key(ctrl(U'z'));
+  f.key(ctrl(U'z'));
   EXPECT_EQ(sent(), (std::vector<std::string>{"FgDetach"}));
   EXPECT_TRUE(f.app.foreground);  // until the daemon reports the exit
 }
@@ -297,8 +291,8 @@ TEST_F(ForegroundTest, PastesAreBracketedWhenTheJobAskedForIt) {
 TEST_F(ForegroundTest, CtrlBracketClaimsAndReleasesOneRequestAtATime) {
   attach(attachment_info("J1", 3, ForegroundRole::Observer, true));
   f.app.foreground->status_text = "old note";
-  key(ctrl(U']'));
-  key(ctrl(U']'));
+  f.key(ctrl(U']'));
+  f.key(ctrl(U']'));
   std::vector<SentRequest> claim = f.sent();
   ASSERT_EQ(describe_fg(claim), (std::vector<std::string>{"FgClaimControl"}));
   EXPECT_FALSE(f.app.foreground->status_text);
@@ -310,7 +304,7 @@ TEST_F(ForegroundTest, CtrlBracketClaimsAndReleasesOneRequestAtATime) {
   EXPECT_EQ(pending_role_change(f.app, "J1", 3), std::nullopt);
   EXPECT_EQ(sent(), (std::vector<std::string>{"FgResize(78x21)"}));
 
-  key(ctrl(U']'));
+  f.key(ctrl(U']'));
   std::vector<SentRequest> release = f.sent();
   ASSERT_EQ(describe_fg(release), (std::vector<std::string>{"FgReleaseControl"}));
   EXPECT_EQ(pending_role_change(f.app, "J1", 3), ForegroundRole::Observer);
@@ -321,22 +315,22 @@ TEST_F(ForegroundTest, CtrlBracketClaimsAndReleasesOneRequestAtATime) {
 
 TEST_F(ForegroundTest, CtrlBracketExplainsWhyNothingWasSent) {
   attach(attachment_info("J1", 3, ForegroundRole::Observer, false));
-  key(ctrl(U']'));
+  f.key(ctrl(U']'));
   EXPECT_EQ(f.app.foreground->status_text, "control is currently busy");
   EXPECT_TRUE(sent().empty());
 
   f.app.foreground->control_available = true;
   f.wire.fill();
-  key(ctrl(U']'));
+  f.key(ctrl(U']'));
   EXPECT_EQ(f.app.foreground->status_text, "claim control failed: writer queue is full");
   EXPECT_TRUE(f.app.pending_role_requests.empty());
 
   f.app.foreground->role = ForegroundRole::Controller;
   f.app.connection.reset();
-  key(ctrl(U']'));
+  f.key(ctrl(U']'));
   EXPECT_EQ(f.app.foreground->status_text, "release control failed: kovd is offline");
-  key(ctrl(U'z'));  // offline: dropped without a word
-  key(press(KeyCode::character(U'x')));
+  f.key(ctrl(U'z'));  // offline: dropped without a word
+  f.key(press(KeyCode::character(U'x')));
   EXPECT_EQ(f.app.foreground->status_text, "release control failed: kovd is offline");
 }
 

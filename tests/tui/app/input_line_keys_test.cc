@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/tui/app/marked_input.h"
+#include "tests/tui/term/key_events.h"
 
 namespace kov::tui {
 namespace {
@@ -24,11 +25,9 @@ constexpr KeyModifiers kSuper = KeyModifiers::Super;
 constexpr KeyModifiers kHyper = KeyModifiers::Hyper;
 
 using testing::parse;
+using testing::press;
 using testing::show;
 
-KeyEvent press(KeyCode code, KeyModifiers mods = kNone) {
-  return KeyEvent{code, mods};
-}
 KeyCode ch(char32_t c) {
   return KeyCode::character(c);
 }

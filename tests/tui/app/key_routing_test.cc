@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
 
 namespace kov::tui {
@@ -21,18 +22,11 @@ using term::KeyEvent;
 using term::KeyEventKind;
 using term::KeyModifiers;
 using testing::AppFixture;
+using testing::ctrl;
 using testing::describe;
+using testing::press;
+using testing::typed;
 using Strings = std::vector<std::string>;
-
-KeyEvent press(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
-  return KeyEvent{code, mods};
-}
-KeyEvent ctrl(char32_t c) {
-  return press(KeyCode::character(c), KeyModifiers::Ctrl);
-}
-KeyEvent typed(char32_t c) {
-  return press(KeyCode::character(c));
-}
 
 JobRow running_job(std::string id) {
   JobRow row;
@@ -44,21 +38,17 @@ JobRow running_job(std::string id) {
 class KeyRoutingTest : public ::testing::Test {
  protected:
   void SetUp() override { f.connect(); }
-  void key(KeyEvent event) { f.handle(app_event::Key{event}); }
-  void type(std::string_view text) {
-    for (char c : text) key(typed(static_cast<unsigned char>(c)));
-  }
   AppFixture f;
 };
 
 TEST_F(KeyRoutingTest, TypingAndEnterSubmitFromThePrompt) {
-  type("echo hi");
+  f.type("echo hi");
   EXPECT_EQ(f.app.input_line.text, "echo hi");
-  key(press(Key::Enter));
+  f.key(press(Key::Enter));
   EXPECT_EQ(describe(f.sent()), Strings{"Eval(echo hi)"});
   EXPECT_EQ(f.app.input_line.text, "");
   EXPECT_EQ(f.app.input_line.history, Strings{"echo hi"});
-  key(press(Key::Up));
+  f.key(press(Key::Up));
   EXPECT_EQ(f.app.input_line.text, "echo hi");
 }
 
@@ -67,20 +57,19 @@ TEST_F(KeyRoutingTest, GlobalChordsFromEveryFocus) {
     AppFixture g;
     g.connect();
     g.app.focus = focus;
-    g.handle(app_event::Key{press(Key::BackTab, KeyModifiers::Shift)});
+    g.key(press(Key::BackTab, KeyModifiers::Shift));
     EXPECT_EQ(g.app.mode, EvalMode::Cron);
     EXPECT_EQ(g.app.input_line.mode, EvalMode::Cron);
-    g.handle(app_event::Key{press(Key::Tab, KeyModifiers::Shift)});
+    g.key(press(Key::Tab, KeyModifiers::Shift));
     EXPECT_EQ(g.app.mode, EvalMode::Job);
-    g.handle(app_event::Key{ctrl('t')});
+    g.key(ctrl('t'));
     EXPECT_TRUE(g.app.targets_dialog || g.app.targets_error);
-    g.handle(app_event::Key{ctrl('t')});
+    g.key(ctrl('t'));
     EXPECT_FALSE(g.app.targets_dialog || g.app.targets_error);
-    g.handle(app_event::Key{ctrl('c')});
+    g.key(ctrl('c'));
     EXPECT_TRUE(kill_picker_open(g.app.kill_picker));
-    g.handle(app_event::Key{press(Key::Esc)});
-    g.handle(
-        app_event::Key{press(KeyCode::character('d'), KeyModifiers::Ctrl | KeyModifiers::Alt)});
+    g.key(press(Key::Esc));
+    g.key(press(KeyCode::character('d'), KeyModifiers::Ctrl | KeyModifiers::Alt));
     EXPECT_TRUE(g.app.should_quit);
   }
 }
@@ -90,30 +79,30 @@ TEST_F(KeyRoutingTest, CtrlLClearsTheCommandLogOnlyWhenNothingIsPending) {
   std::uint32_t pending = f.submit("echo two");
   size_t records = f.app.main_view.records.size();
   ASSERT_GE(records, 1u);
-  key(ctrl('l'));
+  f.key(ctrl('l'));
   EXPECT_EQ(f.app.main_view.records.size(), records);
   f.respond(pending, protocol::ok::EvalText{"two"});
-  key(ctrl('l'));
+  f.key(ctrl('l'));
   EXPECT_TRUE(f.app.main_view.records.empty());
 }
 
 TEST_F(KeyRoutingTest, TabCompletesOnlyInThePrompt) {
-  type(":ta");
-  key(press(Key::Tab));
+  f.type(":ta");
+  f.key(press(Key::Tab));
   EXPECT_EQ(f.app.input_line.text, ":tail ");
   f.app.input_line.text = ":ta";
   f.app.input_line.cursor = 3;
   for (Focus focus : {Focus::Main, Focus::Sidebar}) {
     f.app.focus = focus;
-    key(press(Key::Tab));
+    f.key(press(Key::Tab));
     EXPECT_EQ(f.app.input_line.text, ":ta");
   }
 }
 
 TEST_F(KeyRoutingTest, TabCompletesIdsOfTheKnownJobs) {
   f.app.jobs = {running_job("J1"), running_job("J12")};
-  type(":tail J");
-  key(press(Key::Tab));
+  f.type(":tail J");
+  f.key(press(Key::Tab));
   EXPECT_EQ(f.app.input_line.text, ":tail J1");
 }
 
@@ -122,9 +111,9 @@ TEST_F(KeyRoutingTest, ACompletionFailureIsACommandLogRecord) {
   ASSERT_TRUE(mkdtemp(dir));
   std::string file = std::string(dir) + "/plain";
   ASSERT_EQ(close(creat(file.c_str(), 0644)), 0);
-  type("cat " + file + "/");
+  f.type("cat " + file + "/");
   f.app.main_view.scroll = 3;
-  key(press(Key::Tab));
+  f.key(press(Key::Tab));
   EXPECT_EQ(f.app.input_line.text, "cat " + file + "/");
   ASSERT_EQ(f.app.main_view.records.size(), 1u);
   const CommandRecord& record = f.last_record();
@@ -160,7 +149,7 @@ TEST_F(KeyRoutingTest, BackspaceKillsTheSidebarSelectionOutsideThePrompt) {
   for (const Case& c : cases) {
     f.app.focus = c.focus;
     f.app.sidebar_mode = c.sidebar;
-    key(press(c.key));
+    f.key(press(c.key));
     EXPECT_EQ(describe(f.sent()), c.sent) << int(c.focus) << " " << int(c.sidebar);
   }
 }
@@ -168,8 +157,8 @@ TEST_F(KeyRoutingTest, BackspaceKillsTheSidebarSelectionOutsideThePrompt) {
 TEST_F(KeyRoutingTest, OutsideThePromptCharactersAreNotTyped) {
   for (Focus focus : {Focus::Main, Focus::Sidebar}) {
     f.app.focus = focus;
-    type("ab");
-    key(press(Key::Enter));
+    f.type("ab");
+    f.key(press(Key::Enter));
   }
   EXPECT_EQ(f.app.input_line.text, "");
   EXPECT_TRUE(f.sent().empty());
@@ -177,16 +166,16 @@ TEST_F(KeyRoutingTest, OutsideThePromptCharactersAreNotTyped) {
 
 TEST_F(KeyRoutingTest, TheTargetsDialogKeepsEscAndPassesLettersOn) {
   f.app.targets_dialog = TargetsDialog{};
-  key(typed('r'));  // no reconnect on offer: typed into the prompt
-  key(ctrl('r'));   // no chord while the prompt has the focus: typed as "r"
+  f.key(typed('r'));  // no reconnect on offer: typed into the prompt
+  f.key(ctrl('r'));   // no chord while the prompt has the focus: typed as "r"
   EXPECT_EQ(f.app.input_line.text, "rr");
-  key(press(Key::Up));
+  f.key(press(Key::Up));
   EXPECT_EQ(f.app.input_line.text, "rr");
   EXPECT_TRUE(f.sent().empty());
-  key(press(Key::Esc));
+  f.key(press(Key::Esc));
   EXPECT_FALSE(f.app.targets_dialog);
   f.app.targets_error = "cannot read client.toml";
-  key(press(Key::Esc));
+  f.key(press(Key::Esc));
   EXPECT_FALSE(f.app.targets_error);
 }
 
@@ -196,7 +185,7 @@ TEST_F(KeyRoutingTest, AnAttachedJobTakesEveryKeyPress) {
   f.app.foreground->role = protocol::ForegroundRole::Observer;
   for (KeyEvent event : {typed('x'), ctrl('d'), ctrl('c'), ctrl('l'), ctrl('t'),
                          press(Key::BackTab), press(Key::Tab), press(Key::Enter)}) {
-    key(event);
+    f.key(event);
   }
   EXPECT_EQ(f.app.input_line.text, "");
   EXPECT_FALSE(f.app.should_quit);
@@ -211,10 +200,10 @@ TEST_F(KeyRoutingTest, RepeatsAndReleasesSkipPickerAndChords) {
   for (KeyEventKind kind : {KeyEventKind::Repeat, KeyEventKind::Release}) {
     KeyEvent event = ctrl('d');
     event.kind = kind;
-    key(event);
+    f.key(event);
     event = ctrl('c');
     event.kind = kind;
-    key(event);
+    f.key(event);
   }
   EXPECT_FALSE(f.app.should_quit);
   EXPECT_FALSE(kill_picker_open(f.app.kill_picker));

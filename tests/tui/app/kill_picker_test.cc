@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
 
 namespace kov::tui {
@@ -19,7 +20,9 @@ using term::KeyCode;
 using term::KeyEvent;
 using term::KeyModifiers;
 using testing::AppFixture;
+using testing::ctrl;
 using testing::describe;
+using testing::press;
 using Strings = std::vector<std::string>;
 
 const JobStatus kRunning = protocol::job_status::Running{};
@@ -38,17 +41,9 @@ CronRow cron(std::string id, CronStatus status) {
   return CronRow{id, "every 5m echo " + id, status};
 }
 
-KeyEvent press(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
-  return KeyEvent{code, mods};
-}
-KeyEvent ctrl(char32_t c) {
-  return press(KeyCode::character(c), KeyModifiers::Ctrl);
-}
-
 class KillPickerTest : public ::testing::Test {
  protected:
   void SetUp() override { f.connect(); }
-  void key(KeyEvent event) { f.handle(app_event::Key{event}); }
   Strings ids() {
     Strings out;
     for (const PickerEntry& entry : picker_entries(f.app)) out.push_back(entry.id);
@@ -76,7 +71,7 @@ TEST_F(KillPickerTest, EntriesAreTheRunningJobsOrEveryCron) {
 TEST_F(KillPickerTest, OpensOnTheLastRunningJobAndMovesWithinTheList) {
   f.app.jobs = {job("J1", kRunning), job("J2", kDone), job("J3", kRunning), job("J4", kDone),
                 job("J5", kRunning)};
-  key(ctrl('c'));
+  f.key(ctrl('c'));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 2}));
   struct Step {
     Key key;
@@ -84,52 +79,52 @@ TEST_F(KillPickerTest, OpensOnTheLastRunningJobAndMovesWithinTheList) {
   };
   for (Step step : {Step{Key::Up, 1}, Step{Key::Up, 0}, Step{Key::Up, 0}, Step{Key::Down, 1},
                     Step{Key::Down, 2}, Step{Key::Down, 2}}) {
-    key(press(step.key));
+    f.key(press(step.key));
     EXPECT_EQ(f.app.kill_picker, (KillPicker{true, step.selected}));
   }
-  key(press(Key::Up));
-  key(press(Key::Enter));
+  f.key(press(Key::Up));
+  f.key(press(Key::Enter));
   EXPECT_EQ(describe(f.sent()), Strings{"Eval(:kill J3)"});
   EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
 }
 
 TEST_F(KillPickerTest, EmptyPickerClosesWithoutSubmitting) {
   f.app.jobs = {job("J1", kDone)};
-  key(ctrl('c'));
+  f.key(ctrl('c'));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
-  key(press(Key::Down));
+  f.key(press(Key::Down));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
-  key(press(Key::Enter));
+  f.key(press(Key::Enter));
   EXPECT_EQ(f.app.kill_picker, KillPicker{});
   EXPECT_TRUE(f.sent().empty());
 }
 
 TEST_F(KillPickerTest, TheSelectionFollowsTheListAsItIsNow) {
   f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
-  key(ctrl('c'));  // J3 selected, index 2
+  f.key(ctrl('c'));  // J3 selected, index 2
   f.app.jobs[2].status = kDone;
-  key(press(Key::Enter));  // index 2 is past the end now
+  f.key(press(Key::Enter));  // index 2 is past the end now
   EXPECT_TRUE(f.sent().empty());
   EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
 
-  key(ctrl('c'));  // J2 selected, index 1
+  f.key(ctrl('c'));  // J2 selected, index 1
   f.app.jobs[1].status = kDone;
   f.app.jobs[2].status = kRunning;
-  key(press(Key::Enter));  // index 1 is J3 now
+  f.key(press(Key::Enter));  // index 1 is J3 now
   EXPECT_EQ(describe(f.sent()), Strings{"Eval(:kill J3)"});
 
   // From an index past the end a step lands inside the list again.
   f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
-  key(ctrl('c'));
+  f.key(ctrl('c'));
   f.app.jobs.resize(1);
-  key(press(Key::Up));
+  f.key(press(Key::Up));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 0}));
   // From no selection a step starts at the last entry.
   f.app.jobs = {job("J1", kDone)};
-  key(press(Key::Down));
+  f.key(press(Key::Down));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
   f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
-  key(press(Key::Up));
+  f.key(press(Key::Up));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 1}));
 }
 
@@ -137,8 +132,8 @@ TEST_F(KillPickerTest, CronModeRemovesTheSelectedCron) {
   f.app.crons = {cron("C1", CronStatus::Scheduled), cron("C2", CronStatus::Paused)};
   f.handle(app_event::ToggleMode{});
   f.handle(app_event::OpenKillPicker{});
-  key(press(Key::Up));
-  key(press(Key::Enter));
+  f.key(press(Key::Up));
+  f.key(press(Key::Enter));
   EXPECT_EQ(describe(f.sent()), Strings{"Eval(cron :kill C1)"});
 }
 
@@ -146,10 +141,10 @@ TEST_F(KillPickerTest, AnOpenPickerSwallowsEveryOtherKey) {
   f.app.jobs = {job("J1", kRunning)};
   f.app.input_line.text = "ab";
   f.app.input_line.cursor = 2;
-  key(ctrl('c'));
+  f.key(ctrl('c'));
   for (KeyEvent event : {ctrl('d'), ctrl('t'), ctrl('l'), press(KeyCode::character('x')),
                          press(Key::Backspace), press(Key::BackTab), press(Key::Tab)}) {
-    key(event);
+    f.key(event);
   }
   EXPECT_FALSE(f.app.should_quit);
   EXPECT_FALSE(f.app.targets_dialog);
@@ -161,9 +156,9 @@ TEST_F(KillPickerTest, AnOpenPickerSwallowsEveryOtherKey) {
   EXPECT_TRUE(f.sent().empty());
 
   for (KeyEvent close : {press(Key::Esc), ctrl('c')}) {
-    key(close);
+    f.key(close);
     EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
-    key(ctrl('c'));
+    f.key(ctrl('c'));
   }
 }
 

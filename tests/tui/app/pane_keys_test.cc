@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
 #include "tui/app/job_lists.h"
 
@@ -19,11 +20,8 @@ using term::KeyEventKind;
 using term::KeyModifiers;
 using testing::AppFixture;
 using testing::describe;
+using testing::press;
 using Strings = std::vector<std::string>;
-
-KeyEvent press(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
-  return KeyEvent{code, mods};
-}
 
 MainView with_records(size_t count, size_t scroll) {
   MainView view;
@@ -111,16 +109,16 @@ TEST(PaneKeys, RoutedByTheFocusAndEnterOpensTheSelectedRow) {
   refresh_sidebar(f.app);
   f.app.focus = Focus::Sidebar;
   f.sent();
-  f.handle(app_event::Key{press(Key::Down)});
+  f.key(press(Key::Down));
   EXPECT_EQ(f.app.sidebar.selected, 0u);
-  f.handle(app_event::Key{press(Key::Enter)});
+  f.key(press(Key::Enter));
   EXPECT_EQ(describe(f.sent()), (Strings{"Eval(:tail J1)"}));
 
   f.app.focus = Focus::Main;
   f.app.main_view.records.resize(8);
-  f.handle(app_event::Key{press(Key::PageUp)});
+  f.key(press(Key::PageUp));
   EXPECT_EQ(f.app.main_view.scroll, 5u);
-  f.handle(app_event::Key{press(KeyCode::character(U'b'), KeyModifiers::Ctrl)});
+  f.key(press(KeyCode::character(U'b'), KeyModifiers::Ctrl));
   EXPECT_EQ(f.app.sidebar_mode, SidebarMode::Shown);  // 80 columns: hidden in Auto, now shown
 }
 

@@ -1,9 +1,6 @@
 #include "tui/app/targets_dialog.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +9,10 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "tests/client/test_support.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/tui/prog/temp_dir.h"
+#include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
 #include "tui/app/targets_dialog_text.h"
 
@@ -20,46 +20,16 @@ namespace kov::tui {
 namespace {
 
 namespace fs = std::filesystem;
+using client::testing::ScopedEnv;
 using term::Key;
 using term::KeyCode;
 using term::KeyEvent;
 using term::KeyModifiers;
 using testing::AppFixture;
+using testing::ctrl;
+using testing::press;
+using testing::typed;
 using Strings = std::vector<std::string>;
-
-KeyEvent press(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
-  return KeyEvent{code, mods};
-}
-KeyEvent ctrl(char32_t c) {
-  return press(KeyCode::character(c), KeyModifiers::Ctrl);
-}
-KeyEvent typed(char32_t c) {
-  return press(KeyCode::character(c));
-}
-
-// One environment variable set (or unset) for the length of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A home of its own: client.toml under ~/.config/kov-shell, ssh hosts from ~/.ssh/config, the
 // default socket under a fixed runtime directory.
@@ -82,7 +52,6 @@ class TargetsDialogTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << text;
   }
 
-  void key(KeyEvent event) { f.handle(app_event::Key{event}); }
   void open() {
     close_targets_dialog(f.app);
     f.handle(app_event::ToggleTargets{});
@@ -91,10 +60,10 @@ class TargetsDialogTest : public ::testing::Test {
   // Opens the dialog with the row `name` selected.
   void open_on(std::string_view name) {
     open();
-    key(press(Key::Home));
+    f.key(press(Key::Home));
     for (size_t i = 0; i < dialog().rows.size() && dialog().rows[dialog().selected].name != name;
          ++i) {
-      key(press(Key::Down));
+      f.key(press(Key::Down));
     }
     ASSERT_EQ(dialog().rows[dialog().selected].name, name);
   }
@@ -158,9 +127,9 @@ TEST_F(TargetsDialogTest, RowsCarryTheirTagsAndStayTwoLinesEach) {
       "[transport.profiles.broken]\ntransport = \"ssh\"\n"
       "[transport.profiles.\"two\\nlines\"]\ntransport = \"unix\"\nsocket = \"/s\\u001b[2J\"\n");
   open();
-  key(press(Key::Home));
+  f.key(press(Key::Home));
   f.app.focus = Focus::Main;
-  key(ctrl('r'));
+  f.key(ctrl('r'));
   EXPECT_EQ(lines(), (Strings{
                          "source: ~/.config/kov-shell/client.toml",
                          "current session target: n/a",
@@ -194,9 +163,9 @@ TEST_F(TargetsDialogTest, AnEmptyDialogHasEightLines) {
   ASSERT_EQ(text.size(), 8u);
   EXPECT_EQ(text[4], "selection: none");
   EXPECT_TRUE(targets_dialog_lines(f.app)->row_starts.empty());
-  key(press(Key::End));
+  f.key(press(Key::End));
   EXPECT_EQ(dialog().selected, 0u);
-  key(press(Key::Enter));  // nothing selected: nothing to save
+  f.key(press(Key::Enter));  // nothing selected: nothing to save
   EXPECT_FALSE(dialog().note);
   EXPECT_FALSE(fs::exists(config()));
 }
@@ -257,20 +226,20 @@ TEST_F(TargetsDialogTest, LoadFailuresShowTheirOutermostMessage) {
   ASSERT_TRUE(f.app.targets_error);
   f.app.input_line.history = {"earlier"};
   f.app.focus = Focus::Input;
-  for (Key motion : {Key::Up, Key::Down, Key::Home, Key::End}) key(press(motion));
+  for (Key motion : {Key::Up, Key::Down, Key::Home, Key::End}) f.key(press(motion));
   EXPECT_EQ(f.app.input_line.text, "");  // used up by the error, not by the prompt's history
   write_config("");
-  key(ctrl('r'));
+  f.key(ctrl('r'));
   EXPECT_EQ(f.app.input_line.text, "r");
   EXPECT_TRUE(f.app.targets_error);
   f.app.focus = Focus::Main;
-  key(ctrl('r'));
+  f.key(ctrl('r'));
   EXPECT_FALSE(f.app.targets_error);
   ASSERT_TRUE(f.app.targets_dialog);
   EXPECT_EQ(dialog().note, "reloaded target profiles from disk");
 
   ScopedEnv no_home("HOME", nullptr);
-  key(ctrl('r'));
+  f.key(ctrl('r'));
   EXPECT_EQ(f.app.targets_error,
             "failed to load target settings: HOME is not set; set HOME or XDG_CONFIG_HOME to "
             "resolve kov-shell config paths");
@@ -283,23 +252,23 @@ TEST_F(TargetsDialogTest, ReloadKeepsTheSelectedProfile) {
   open();
   EXPECT_EQ(row_names(), (Strings{"local", "b", "c"}));
   EXPECT_EQ(dialog().selected, 1u);  // the default's row
-  key(press(Key::Down));
+  f.key(press(Key::Down));
   f.app.focus = Focus::Main;
 
   write_config("[transport]\ndefault_profile = \"b\"\nauto_detect_ssh = false\n" +
                std::string("[transport.profiles.a]\ntransport = \"unix\"\n") + b + c);
-  key(ctrl('r'));
+  f.key(ctrl('r'));
   EXPECT_EQ(row_names(), (Strings{"local", "a", "b", "c"}));
   EXPECT_EQ(dialog().rows[dialog().selected].name, "c");
 
   write_config("[transport]\ndefault_profile = \"b\"\nauto_detect_ssh = false\n" + b);
-  key(ctrl('r'));
+  f.key(ctrl('r'));
   EXPECT_EQ(dialog().rows[dialog().selected].name, "b");
 
   write_config(
       "[transport]\nauto_detect_ssh = false\n[transport.profiles.z]\ntransport = "
       "\"unix\"\n");
-  key(ctrl('r'));
+  f.key(ctrl('r'));
   EXPECT_EQ(dialog().rows[dialog().selected].name, "local");
 }
 
@@ -313,10 +282,10 @@ TEST_F(TargetsDialogTest, MotionKeysStayOnTheRows) {
   };
   for (Step step : {Step{Key::Up, 0}, Step{Key::Down, 1}, Step{Key::Down, 2}, Step{Key::Down, 2},
                     Step{Key::Home, 0}, Step{Key::End, 2}, Step{Key::Up, 1}}) {
-    key(press(step.key));
+    f.key(press(step.key));
     EXPECT_EQ(dialog().selected, step.selected);
   }
-  key(press(Key::Esc));
+  f.key(press(Key::Esc));
   EXPECT_FALSE(f.app.targets_dialog);
 }
 
@@ -329,7 +298,7 @@ TEST_F(TargetsDialogTest, SavingKeepsTheFileAroundTheValue) {
   write_config(before);
   fs::permissions(config(), fs::perms::owner_read | fs::perms::owner_write);
   open_on("gpu");
-  key(press(Key::Enter));
+  f.key(press(Key::Enter));
   std::string after = before;
   after.replace(after.find("'local'"), 7, "\"gpu\"");
   EXPECT_EQ(read_config(), after);
@@ -344,7 +313,7 @@ TEST_F(TargetsDialogTest, SavingKeepsTheFileAroundTheValue) {
 TEST_F(TargetsDialogTest, SavingWithoutAFileCreatesIt) {
   ssh_hosts("Host gpu1\n");
   open_on("gpu1");
-  key(press(Key::Enter));
+  f.key(press(Key::Enter));
   EXPECT_EQ(read_config(),
             "[transport]\ndefault_profile = \"gpu1\"\n\n[transport.profiles.local]\ntransport = "
             "\"unix\"\n");
@@ -377,7 +346,7 @@ TEST_F(TargetsDialogTest, SaveMessagesFollowTheCurrentTarget) {
     std::optional<common::Receiver<client::Connector>> receiver;
     if (c.sender) receiver = install_reconnect_channel();
     open_on("lab");
-    key(press(Key::Enter));
+    f.key(press(Key::Enter));
     EXPECT_EQ(dialog().note, c.note);
     EXPECT_EQ(dialog().reconnect_offer.has_value(), c.offer) << c.note;
     EXPECT_TRUE(read_config().starts_with("[transport]\ndefault_profile = \"lab\"\n"));
@@ -390,10 +359,10 @@ TEST_F(TargetsDialogTest, RefusalsAndFailuresLeaveTheFileAndTheDialog) {
       "[transport.profiles.lab]\ntransport = \"unix\"\n";
   write_config(file);
   open_on("local");
-  key(press(Key::Enter));
+  f.key(press(Key::Enter));
   EXPECT_EQ(dialog().note, "`local` is already the default target for the next launch");
   open_on("broken");
-  key(press(Key::Enter));
+  f.key(press(Key::Enter));
   EXPECT_EQ(dialog().note, "`broken` is not a usable target profile; fix the config and reload");
   EXPECT_EQ(read_config(), file);
 
@@ -411,7 +380,7 @@ TEST_F(TargetsDialogTest, RefusalsAndFailuresLeaveTheFileAndTheDialog) {
     write_config(file);
     open_on("lab");
     write_config(c.text);
-    key(press(Key::Enter));
+    f.key(press(Key::Enter));
     EXPECT_EQ(dialog().note, c.note);
     EXPECT_EQ(read_config(), c.text);
     EXPECT_EQ(dialog().default_profile, "local");
@@ -426,18 +395,11 @@ TEST_F(TargetsDialogTest, AFailedWriteLeavesTheOldFile) {
       "\"unix\"\n";
   write_config(file);
   open_on("lab");
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction old_action {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-  struct rlimit old_limit {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 8;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  key(press(Key::Enter));
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  ::sigaction(SIGXFSZ, &old_action, nullptr);
+  {
+    common::testing::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.active());
+    f.key(press(Key::Enter));
+  }
   EXPECT_EQ(dialog().note, "save failed: write config " + config_shown());
   EXPECT_EQ(read_config(), file);
   EXPECT_EQ(std::distance(fs::directory_iterator(config().parent_path()), {}), 1);
@@ -446,7 +408,7 @@ TEST_F(TargetsDialogTest, AFailedWriteLeavesTheOldFile) {
   fs::remove(config());
   fs::create_symlink(home_.path() / "gone/client.toml", config());
   f.app.targets_dialog->note.reset();
-  key(press(Key::Enter));
+  f.key(press(Key::Enter));
   EXPECT_EQ(dialog().note, "save failed: write config " + config_shown());
   EXPECT_TRUE(fs::is_symlink(config()));
 }
@@ -483,16 +445,16 @@ TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
   f.app.current_target = "local";
   auto receiver = install_reconnect_channel();
   open_on("lab");
-  key(typed('r'));  // nothing offered yet: an ordinary key
+  f.key(typed('r'));  // nothing offered yet: an ordinary key
   EXPECT_FALSE(receiver.try_recv());
-  key(press(Key::Enter));
+  f.key(press(Key::Enter));
   ASSERT_EQ(dialog().reconnect_offer, "lab");
-  key(typed('R'));
+  f.key(typed('R'));
   EXPECT_TRUE(receiver.try_recv());
   EXPECT_EQ(f.app.pending_target, "lab");
   EXPECT_EQ(dialog().note, "reconnecting to `lab`\u2026");
   EXPECT_FALSE(dialog().reconnect_offer);
-  key(typed('r'));
+  f.key(typed('r'));
   EXPECT_FALSE(receiver.try_recv());
 
   f.handle(app_event::ReconnectFailed{"refused"});
@@ -526,37 +488,37 @@ TEST_F(TargetsDialogTest, ReconnectProblemsBecomeNotes) {
   auto receiver = install_reconnect_channel();
   offer();
   write_config("[transport]\nauto_detect_ssh = false\n");
-  key(typed('r'));
+  f.key(typed('r'));
   EXPECT_EQ(dialog().note, "reconnect failed: unknown client transport profile `lab`");
   EXPECT_FALSE(dialog().reconnect_offer);
   EXPECT_FALSE(f.app.pending_target);
 
   offer();
   write_config("[transport]\ndefault_profile = \" \"\n");
-  key(typed('r'));
+  f.key(typed('r'));
   EXPECT_EQ(dialog().note, "reconnect failed: transport.default_profile must not be empty");
 
   // Eight connectors already queued: the ninth is refused.
   for (int i = 0; i < 8; ++i) {
     offer();
-    key(typed('r'));
+    f.key(typed('r'));
   }
   offer();
-  key(typed('r'));
+  f.key(typed('r'));
   EXPECT_EQ(dialog().note, "reconnect command could not be sent; try again");
   EXPECT_FALSE(dialog().reconnect_offer);
 
   // The reconnect task has ended.
   { auto drop = std::move(receiver); }
   offer();
-  key(typed('r'));
+  f.key(typed('r'));
   EXPECT_EQ(dialog().note, "reconnect command could not be sent; try again");
 
   // Without a reconnect channel the note and the offer stay as they were.
   f.app.reconnect_sender.reset();
   f.app.pending_target.reset();
   offer();
-  key(typed('r'));
+  f.key(typed('r'));
   EXPECT_EQ(dialog().note, "saved");
   EXPECT_EQ(dialog().reconnect_offer, "lab");
   EXPECT_FALSE(f.app.pending_target);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/tui/term/key_events.h"
+
 namespace kov::tui::debug {
 namespace {
 
@@ -13,10 +15,7 @@ using term::KeyEvent;
 using term::KeyEventKind;
 using term::KeyEventState;
 using term::KeyModifiers;
-
-KeyEvent press(KeyCode code, KeyModifiers modifiers = KeyModifiers::None) {
-  return KeyEvent{code, modifiers, KeyEventKind::Press, KeyEventState::None};
-}
+using testing::press;
 
 TEST(KeyToken, NamesAndCharacters) {
   const auto ctrl = KeyModifiers::Ctrl;

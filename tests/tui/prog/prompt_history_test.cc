@@ -3,15 +3,14 @@
 #include "tui/prompt_history.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <fstream>
 #include <sstream>
 
 #include "common/error.h"
 #include "common/logging.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/tui/prog/temp_dir.h"
 #include "tui/prompt_history_sync.h"
 
@@ -133,17 +132,14 @@ TEST_F(PromptHistoryFile, ReadErrorsNameTheFile) {
 TEST_F(PromptHistoryFile, FailedWriteKeepsTheOldHistory) {
   save_prompt_history(env, {"kept"});
   // A file size limit below the new text makes the write fail half way.
-  struct rlimit old_limit {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 16;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::vector<std::string> messages = error_messages([&] {
-    save_prompt_history(env, {"a much longer history entry", "and another one"});
-  });
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  std::vector<std::string> messages;
+  {
+    common::testing::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.active());
+    messages = error_messages([&] {
+      save_prompt_history(env, {"a much longer history entry", "and another one"});
+    });
+  }
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages.front(), "write history file " + file.string());
   EXPECT_EQ(read_file(file), R"(["kept"])");

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/tui/term/key_events.h"
+
 namespace kov::tui::term {
 namespace {
 
 using M = KeyModifiers;
+using testing::press;
 
-KeyEvent press(KeyCode code, KeyModifiers mods = M::None) {
-  return KeyEvent{code, mods, KeyEventKind::Press, KeyEventState::None};
-}
 KeyEvent ch(char32_t c, KeyModifiers mods = M::None) {
   return press(KeyCode::character(c), mods);
 }
@@ -93,7 +93,8 @@ TEST(InputDecoder, KeyBytes) {
        "a\xC3",
        {ch(0xFFFD), ch('a'), ch(0xFFFD)}},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.want) << testing::PrintToString(c.bytes);
+  for (const Case& c : cases)
+    EXPECT_EQ(decode(c.bytes), c.want) << ::testing::PrintToString(c.bytes);
 }
 
 TEST(InputDecoder, KindsAndStatesOfKittyKeys) {
@@ -141,7 +142,7 @@ TEST(InputDecoder, Mouse) {
       {"\x1b[M@*%", {K::Drag, B::Left, 9, 4, M::None}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decode(c.bytes), (std::vector<Event>{c.want})) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decode(c.bytes), (std::vector<Event>{c.want})) << ::testing::PrintToString(c.bytes);
   }
 }
 
@@ -220,7 +221,7 @@ TEST(InputDecoder, RandomBytesGiveNoControlCharacterKeys) {
     for (const Event& e : events) {
       if (const auto* k = std::get_if<KeyEvent>(&e); k && k->code.key == Key::Char) {
         EXPECT_FALSE(k->code.ch < 0x20 || (k->code.ch >= 0x7f && k->code.ch <= 0x9f))
-            << testing::PrintToString(bytes);
+            << ::testing::PrintToString(bytes);
       }
     }
   }
