@@ -21,7 +21,8 @@ struct TargetSettings {
   bool auto_detect_ssh = true;
 };
 
-// Throws the first problem of the `transport` section; see the messages in the .cc file.
+// Throws the first problem of the `transport` section (the messages are in
+// client/config/listing_settings.h).
 TargetSettings load_target_settings(const std::filesystem::path& path, std::string_view text,
                                     const client::Environment& env);
 
