@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 BIN_DIR = os.environ.get("KOV_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
@@ -14,6 +15,18 @@ SOURCE_DIR = os.environ.get("KOV_SOURCE_DIR", os.path.join(os.path.dirname(__fil
 def program(name):
     """Absolute path of a built program (kov, kov-client, kov-tui, kovd)."""
     return os.path.join(BIN_DIR, name)
+
+
+def error(message, *causes):
+    """The error report for a message and its causes, as every program prints it."""
+    text = f"Error: {message}\n"
+    if len(causes) == 1:
+        text += "\nCaused by:\n    " + causes[0].replace("\n", "\n    ") + "\n"
+    elif causes:
+        text += "\nCaused by:\n"
+        for i, cause in enumerate(causes):
+            text += f"{i:>5}: " + cause.replace("\n", "\n       ") + "\n"
+    return text
 
 
 class Sandbox:
@@ -94,3 +107,11 @@ class SandboxTest(unittest.TestCase):
                              detail)
         if code is not None:
             self.assertEqual(result.returncode, code, detail)
+
+    def assertGone(self, pid, within=5):
+        """The process has ended within `within` seconds and was reaped by its parent (no zombie
+        left for init)."""
+        deadline = time.monotonic() + within
+        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertFalse(os.path.exists(f"/proc/{pid}"), f"process {pid} still exists")

@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import SandboxTest, error, program
 
 USAGE = """kov 0.1.1
 
@@ -63,18 +63,6 @@ esac
 
 UNKNOWN_FOO = ("Error: unknown kov subcommand `foo`; supported: client, session, fg, tui, daemon, "
                "run, help, version, <extension>\n")
-
-
-def error(message, *causes):
-    """The error report for a message and its causes, as every program prints it."""
-    text = f"Error: {message}\n"
-    if len(causes) == 1:
-        text += "\nCaused by:\n    " + causes[0].replace("\n", "\n    ") + "\n"
-    elif causes:
-        text += "\nCaused by:\n"
-        for i, cause in enumerate(causes):
-            text += f"{i:>5}: " + cause.replace("\n", "\n       ") + "\n"
-    return text
 
 
 class FrontTest(SandboxTest):

@@ -12,7 +12,7 @@ import time
 import unittest
 
 from hostile_peer import HOSTILE
-from kovtest import SandboxTest, program
+from kovtest import SandboxTest, error, program
 from standin import FAKE_SSH_DIR, default_socket, socket_answers
 
 CLIENT = program("kov-client")
@@ -30,15 +30,6 @@ def sanitized_build():
     back, so the resident size says nothing about what the program keeps)."""
     with open(CLIENT, "rb") as f:
         return b"__asan_init" in f.read()
-
-
-def error(message, *causes):
-    text = f"Error: {message}\n"
-    if len(causes) == 1:
-        text += f"\nCaused by:\n    {causes[0]}\n"
-    elif causes:
-        text += "\nCaused by:\n" + "".join(f"{i:>5}: {c}\n" for i, c in enumerate(causes))
-    return text
 
 
 class HostilePeer:
@@ -148,7 +139,7 @@ class HostileTest(SandboxTest):
                     time.sleep(0.2)  # the handshake is on its way
                     proc.send_signal(signal_number)
                     self.assertEqual(proc.wait(timeout=10), -signal_number)
-                    self.assertGone(ssh_pid)
+                    self.assertGone(ssh_pid, within=2)
 
     def wait_for_pid(self, path):
         deadline = time.monotonic() + 10
@@ -159,13 +150,6 @@ class HostileTest(SandboxTest):
             except (OSError, ValueError):
                 time.sleep(0.01)
         self.fail(f"no pid in {path}")
-
-    def assertGone(self, pid):
-        """The process has ended and was reaped by its parent (no zombie left for init)."""
-        deadline = time.monotonic() + 2
-        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
-            time.sleep(0.02)
-        self.assertFalse(os.path.exists(f"/proc/{pid}"), f"process {pid} still exists")
 
     def test_special_and_oversized_files_are_refused(self):
         home = self.box.home

@@ -4,7 +4,6 @@ display of destinations that need quoting, and the ssh child ending with the cli
 
 import json
 import os
-import time
 import unittest
 
 from kovtest import SandboxTest, program
@@ -48,13 +47,6 @@ class SshTest(SandboxTest):
     def ssh_calls(self):
         with open(self.ssh_log) as f:
             return [json.loads(line) for line in f]
-
-    def assertGone(self, pid):
-        """The process has ended and was reaped (no zombie left)."""
-        deadline = time.monotonic() + 5
-        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
-            time.sleep(0.02)
-        self.assertFalse(os.path.exists(f"/proc/{pid}"), f"process {pid} still exists")
 
     def test_commands_run_through_the_gateway(self):
         gateway = self.use_profile()

@@ -5,7 +5,7 @@ import json
 import os
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import SandboxTest, error, program
 
 CLIENT = program("kov-client")
 
@@ -57,16 +57,6 @@ FG_USAGE_FIRST = b"kov-client fg\n\nUsage:\n  kov-client fg watch <Jid> "
 SESSION_USAGE_FIRST = b"kov-client session\n\nUsage:\n  kov-client session create <name> [--json]\n"
 
 SUPPORTED = "supported: help, version, run, fg, session, target"
-
-
-def error(message, *causes):
-    """The error report the program prints for a message and its causes."""
-    text = f"Error: {message}\n"
-    if len(causes) == 1:
-        text += f"\nCaused by:\n    {causes[0]}\n"
-    elif causes:
-        text += "\nCaused by:\n" + "".join(f"{i:>5}: {c}\n" for i, c in enumerate(causes))
-    return text
 
 
 class CommandLineTest(SandboxTest):
