@@ -11,21 +11,12 @@
 namespace kov::protocol::example {
 namespace {
 
-using testing::decode_outcome;
-using testing::Row;
-
-template <class T>
-void check(const std::vector<Row>& rows) {
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.input));
-    EXPECT_EQ(decode_outcome<T>(row.input), row.expected);
-  }
-}
+using testing::expect_rows;
 
 // ---- value kinds ----
 
 TEST(ValueKinds, OptionalU64) {
-  check<req::ListJobs>({
+  expect_rows<req::ListJobs>({
       {R"({"limit":null})", R"(ok {"limit":null})"},
       {R"({})", R"(ok {"limit":null})"},
       {R"({"limit":5})", R"(ok {"limit":5})"},
@@ -65,7 +56,7 @@ KOV_RECORD(Ints, "Ints", strict, field("a", &Ints::a), field("b", &Ints::b), fie
 namespace {
 
 TEST(ValueKinds, IntegerRanges) {
-  check<Ints>({
+  expect_rows<Ints>({
       {R"([65535,4294967295,2147483647,9223372036854775807,18446744073709551615])",
        R"(ok {"a":65535,"b":4294967295,"c":2147483647,"d":9223372036854775807,"e":18446744073709551615})"},
       {R"([0,0,-2147483648,-9223372036854775808,0])",
@@ -86,7 +77,7 @@ TEST(ValueKinds, IntegerRanges) {
 }
 
 TEST(ValueKinds, StringsBytesListsMaps) {
-  check<Item>({
+  expect_rows<Item>({
       {R"({"index":1,"source":"s","data":"aGk=","tags":["a","b"],"env":{"b":"1","B":"2","a":"3"}})",
        R"(ok {"index":1,"source":"s","exit_code":null,"failed_item_index":null,"data":"aGk=","tags":["a","b"],"env":{"B":"2","a":"3","b":"1"}})"},
       {R"({"index":1,"source":"s","data":"","tags":[],"env":{"k":"1","k":"2"}})",
@@ -111,7 +102,7 @@ TEST(ValueKinds, StringsBytesListsMaps) {
 }
 
 TEST(ValueKinds, BoolDefaulted) {
-  check<req::Handshake>({
+  expect_rows<req::Handshake>({
       {R"({"session_id":"s","cwd":"/","env":{}})",
        R"(ok {"session_id":"s","cwd":"/","env":{},"refresh":false})"},
       {R"({"session_id":"s","cwd":"/","env":{},"refresh":true})",
@@ -126,7 +117,7 @@ TEST(ValueKinds, BoolDefaulted) {
 // ---- records: object form ----
 
 TEST(RecordObject, LenientAndStrict) {
-  check<PageInfo>({
+  expect_rows<PageInfo>({
       {R"({"total":1,"offset":2,"limit":3,"has_more":true,"a":1,"a":2})",
        R"(ok {"total":1,"offset":2,"limit":3,"has_more":true})"},
       {R"({"a":{"deep":[1,{"x":null}]},"total":1,"offset":2,"limit":3,"has_more":false})",
@@ -142,22 +133,22 @@ TEST(RecordObject, LenientAndStrict) {
       {R"("PageInfo")", R"(err invalid type: string "PageInfo", expected struct PageInfo)"},
       {R"(1.5)", "err invalid type: floating point `1.5`, expected struct PageInfo"},
   });
-  check<req::Handshake>({
+  expect_rows<req::Handshake>({
       {R"({"session_id":"s","a":1,"a":2})",
        "err unknown field `a`, expected one of `session_id`, `cwd`, `env`, `refresh`"},
       {R"({"session_id":"s","session_id":"t"})", "err duplicate field `session_id`"},
       {R"({"cwd":"/"})", "err missing field `session_id`"},
   });
-  check<req::Ping>({
+  expect_rows<req::Ping>({
       {R"({})", R"(ok {})"},
       {R"([])", R"(ok {})"},
       {R"({"x":1})", "err unknown field `x`, there are no fields"},
   });
-  check<req::ListJobs>({
+  expect_rows<req::ListJobs>({
       {R"({"limit":1,"x":1})", "err unknown field `x`, expected `limit`"},
       {R"({"limit":null,"limit":null})", "err duplicate field `limit`"},
   });
-  check<StreamText>({
+  expect_rows<StreamText>({
       {R"({"text":"t"})", R"(ok {"text":"t","truncated":false})"},
       {R"({"text":"t","base64":null})", R"(ok {"text":"t","truncated":false})"},
       {R"({"text":"t","base64":"YQ=="})", R"(ok {"text":"t","truncated":false,"base64":"YQ=="})"},
@@ -168,14 +159,14 @@ TEST(RecordObject, LenientAndStrict) {
 // ---- records: array form ----
 
 TEST(RecordArray, ByPosition) {
-  check<PageInfo>({
+  expect_rows<PageInfo>({
       {R"([1,2,3,true])", R"(ok {"total":1,"offset":2,"limit":3,"has_more":true})"},
       {R"([1,2,3])", "err invalid length 3, expected struct PageInfo with 4 elements"},
       {R"([])", "err invalid length 0, expected struct PageInfo with 4 elements"},
       {R"([1,2,3,true,5])", "err invalid length 5, expected 4 elements in sequence"},
       {R"([1,"2",3,true,5])", R"(err invalid type: string "2", expected u64)"},
   });
-  check<StreamText>({
+  expect_rows<StreamText>({
       {R"(["t"])", R"(ok {"text":"t","truncated":false})"},
       {R"(["t",true])", R"(ok {"text":"t","truncated":true})"},
       {R"(["t",true,null])", R"(ok {"text":"t","truncated":true})"},
@@ -184,13 +175,13 @@ TEST(RecordArray, ByPosition) {
       {R"([])", "err invalid length 0, expected struct StreamText with 3 elements"},
       {R"(["t",null])", "err invalid type: null, expected a boolean"},
   });
-  check<req::ListJobs>({
+  expect_rows<req::ListJobs>({
       {R"([null])", R"(ok {"limit":null})"},
       {R"([7])", R"(ok {"limit":7})"},
       {R"([])", "err invalid length 0, expected struct ListJobs with 1 element"},
       {R"([1,2])", "err invalid length 2, expected 1 element in sequence"},
   });
-  check<req::Handshake>({
+  expect_rows<req::Handshake>({
       {R"(["s","/",{}])", R"(ok {"session_id":"s","cwd":"/","env":{},"refresh":false})"},
       {R"(["s","/"])", "err invalid length 2, expected struct Handshake with 4 elements"},
   });
@@ -199,7 +190,7 @@ TEST(RecordArray, ByPosition) {
 // ---- externally tagged unions and value enums ----
 
 TEST(ExternalUnion, ValueEnum) {
-  check<OpenHint>({
+  expect_rows<OpenHint>({
       {R"("stream")", R"(ok "stream")"},
       {R"({"stream":null})", R"(ok "stream")"},
       {R"({"stream":{}})", R"(ok "stream")"},
@@ -218,7 +209,7 @@ TEST(ExternalUnion, ValueEnum) {
 }
 
 TEST(ExternalUnion, Forms) {
-  check<JobStatus>({
+  expect_rows<JobStatus>({
       {R"("Running")", R"(ok "Running")"},
       {R"({"Running":null})", R"(ok "Running")"},
       {R"({"Cancelled":"User"})", R"(ok {"Cancelled":"User"})"},
@@ -235,7 +226,7 @@ TEST(ExternalUnion, Forms) {
       {R"("Exited")", "err invalid type: unit variant, expected struct variant"},
       {R"("Done")", "err unknown variant `Done`, expected one of `Running`, `Cancelled`, `Exited`"},
   });
-  check<RequestPayload>({
+  expect_rows<RequestPayload>({
       {R"({"Ping":{}})", R"(ok {"Ping":{}})"},
       {R"({"Ping":[]})", R"(ok {"Ping":{}})"},
       {R"("Ping")", "err invalid type: unit variant, expected struct variant"},
@@ -251,7 +242,7 @@ TEST(ExternalUnion, Forms) {
        "err unknown variant `ping`, expected one of `Handshake`, `SessionInfo`, `ListJobs`, "
        "`FgInput`, `Ping`"},
   });
-  check<OkPayload>({
+  expect_rows<OkPayload>({
       {R"({"Ack":{}})", R"(ok {"Ack":{}})"},
       {R"({"Ack":{"note":1}})", R"(ok {"Ack":{}})"},
       {R"({"Ack":[]})", R"(ok {"Ack":{}})"},
@@ -293,7 +284,7 @@ TEST(ExternalUnion, Forms) {
 // ---- internally tagged unions ----
 
 TEST(InternalUnion, ObjectAndArrayForms) {
-  check<ScriptSource>({
+  expect_rows<ScriptSource>({
       {R"({"path":"a.kov","kind":"file"})", R"(ok {"kind":"file","path":"a.kov"})"},
       {R"({"kind":"inline","path":"a.kov"})", R"(ok {"kind":"inline"})"},
       {R"({"kind":"inline","x":[1,2]})", R"(ok {"kind":"inline"})"},
@@ -330,7 +321,7 @@ TEST(InternalUnion, ObjectAndArrayForms) {
 }
 
 TEST(InternalUnion, NestedInRecord) {
-  check<ev::ScriptFinished>({
+  expect_rows<ev::ScriptFinished>({
       {R"({"script_id":"s","source":{"kind":"inline"}})",
        R"(ok {"script_id":"s","source":{"kind":"inline"}})"},
       {R"({"script_id":"s","source":"inline"})",

@@ -1,9 +1,13 @@
 #pragma once
 // Helpers for the golden tables: one row = an input and the expected outcome as one string,
-// "ok <compact JSON written back>" or "err <decode error text>".
+// "ok <compact JSON written back>" or "err <decode error text>", so that a table states both
+// directions at once.
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.h"
 #include "protocol/codec.h"
@@ -13,8 +17,7 @@ namespace kov::protocol::testing {
 template <class T>
 std::string decode_outcome(std::string_view text) {
   try {
-    T value = codec::from_json<T>(text);
-    return "ok " + codec::to_json(value);
+    return "ok " + codec::to_json(codec::from_json<T>(text));
   } catch (const common::Error& e) {
     return "err " + e.message();
   }
@@ -33,5 +36,13 @@ struct Row {
   std::string_view input;
   std::string_view expected;
 };
+
+// Checks every row's outcome of decoding as T.
+template <class T>
+void expect_rows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    EXPECT_EQ(decode_outcome<T>(row.input), row.expected) << "input: " << row.input;
+  }
+}
 
 }  // namespace kov::protocol::testing

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/message.h"
-#include "tests/protocol_types/outcome.h"
+#include "tests/protocol/golden.h"
 
 namespace kov::protocol::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/protocol_types/outcome.h"
+#include "tests/protocol/golden.h"
 
 namespace kov::protocol::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/protocol_types/outcome.h"
+#include "tests/protocol/golden.h"
 
 namespace kov::protocol::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "protocol/script_records.h"
 #include "protocol/session_info.h"
 #include "protocol/stream_text.h"
-#include "tests/protocol_types/outcome.h"
+#include "tests/protocol/golden.h"
 
 namespace kov::protocol::testing {
 namespace {
