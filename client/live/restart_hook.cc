@@ -11,6 +11,7 @@
 #include "client/daemon/daemon_executable.h"
 #include "client/daemon/daemon_restart.h"
 #include "client/ssh/ssh_command_text.h"
+#include "client/ssh/ssh_transport.h"
 #include "common/white_space.h"
 
 namespace kov::client {
@@ -22,13 +23,7 @@ bool is_force_flag(std::string_view word) {
 
 void restart_remote_daemon(const ResolvedTransport::Ssh& target) {
   const SshProfile& profile = target.profile;
-  // ssh would take such a destination for an option; the settings refuse them already.
-  if (profile.destination.starts_with('-')) {
-    throw common::Error(fmt::format(
-        "client profile `{}`: ssh destination `{}` must not begin with `-`, which ssh would read "
-        "as an option",
-        target.profile_name, profile.destination));
-  }
+  check_ssh_destination(target);
   const std::string remote = remote_restart_command(profile.start_command);
   const std::string shown = display_ssh_command(profile.destination, remote);
   CapturedRun run = common::with_context(fmt::format("run `{}`", shown), [&] {

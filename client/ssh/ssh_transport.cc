@@ -71,17 +71,21 @@ std::unique_ptr<SshStream> start_ssh_stream(const asio::any_io_executor& executo
 
 }  // namespace
 
+void check_ssh_destination(const ResolvedTransport::Ssh& target) {
+  // ssh would take such a destination for an option; the settings refuse them already.
+  if (target.profile.destination.starts_with('-')) {
+    throw common::Error(fmt::format(
+        "client profile `{}`: ssh destination `{}` must not begin with `-`, which ssh would read "
+        "as an option",
+        target.profile_name, target.profile.destination));
+  }
+}
+
 asio::awaitable<SshConnection> connect_ssh(const ResolvedTransport& transport) {
   const auto* target = std::get_if<ResolvedTransport::Ssh>(&transport.value);
   if (!target) throw common::Error("expected an ssh transport profile");
   const SshProfile& profile = target->profile;
-  // ssh would take such a destination for an option; the settings refuse them already.
-  if (profile.destination.starts_with('-')) {
-    throw common::Error(fmt::format(
-        "client profile `{}`: ssh destination `{}` must not begin with `-`, which ssh would read "
-        "as an option",
-        target->profile_name, profile.destination));
-  }
+  check_ssh_destination(*target);
   auto stderr_buffer = std::make_shared<SshStderrBuffer>();
 
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
