@@ -4,7 +4,11 @@
 // feed escaped on the wire). Prints the client's CPU time (user + system) per GiB streamed and the
 // wall-clock throughput, for each run and the median; for the two jobs also the ratio of the
 // client's CPU to that of a bare receiver, a loop in a child of this benchmark that reads as many
-// bytes as the frames carry from a Unix socket and writes them to /dev/null.
+// bytes as the frames carry from a Unix socket and writes them to /dev/null. The bare receiver
+// runs twice: fed as fast as it reads (the yardstick), and fed at the pace the job's
+// output reached the client (one 64 KiB piece at a time, at the client's median wall rate): a
+// receiver woken for each piece pays the kernel's cost of a wake-up for each, as the client does
+// when the daemon, not the client, sets the pace.
 // The programs are taken from the directory of this benchmark (the build's bin/).
 
 #include <fcntl.h>
@@ -49,8 +53,9 @@ struct Sample {
   double wall_seconds;
 };
 
-// CPU seconds of a child that reads `bytes` from a Unix socket and writes them to /dev/null.
-double bare_receiver_cpu(std::uint64_t bytes) {
+// CPU seconds of a child that reads `bytes` from a Unix socket and writes them to /dev/null;
+// fed at `pace` bytes per second in 64 KiB pieces, or as fast as it reads when `pace` is 0.
+double bare_receiver_cpu(std::uint64_t bytes, double pace = 0) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
     throw kov::common::os_error_with_context("socketpair", errno);
@@ -72,7 +77,13 @@ double bare_receiver_cpu(std::uint64_t bytes) {
   ::close(fds[1]);
   const std::string chunk(kChunkBytes, 'x');
   std::uint64_t left = bytes;
+  const auto start = Clock::now();
   while (left > 0) {
+    if (pace > 0) {
+      const double due = static_cast<double>(bytes - left) / pace;
+      std::this_thread::sleep_until(
+          start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due)));
+    }
     const size_t size = static_cast<size_t>(std::min<std::uint64_t>(left, chunk.size()));
     const ssize_t n = ::write(fds[0], chunk.data(), size);
     if (n < 0 && errno == EINTR) continue;
@@ -140,6 +151,7 @@ int main() {
     for (const Workload& workload : workloads) {
       std::vector<Sample> samples;
       std::vector<double> bare;
+      std::vector<double> paced;
       for (int i = 0; i < kRuns; ++i) {
         kov::common::Command client{.program = (bin / "kov-client").string(),
                                     .args = {"run", (root / workload.script).string()}};
@@ -150,7 +162,10 @@ int main() {
         run_checked(client, "kov-client run");
         const double wall = std::chrono::duration<double>(Clock::now() - wall_start).count();
         samples.push_back({cpu_seconds_of_children() - cpu_before, wall});
-        if (workload.wire_bytes > 0) bare.push_back(bare_receiver_cpu(workload.wire_bytes));
+        if (workload.wire_bytes > 0) {
+          bare.push_back(bare_receiver_cpu(workload.wire_bytes));
+          paced.push_back(bare_receiver_cpu(workload.wire_bytes, workload.wire_bytes / wall));
+        }
       }
       fmt::print("stream_bench: {} MiB through `kov-client run` to /dev/null: {}\n",
                  kStreamBytes >> 20, workload.what);
@@ -169,6 +184,12 @@ int main() {
                    bare_median / gib,
                    bare_median > 0 ? fmt::format("{:.2f}", median.cpu_seconds / bare_median)
                                    : std::string("n/a"));
+        const double paced_median = kov::bench::median(paced);
+        fmt::print(
+            "bare receiver at the job's pace: CPU {:.3f} s/GiB; ratio (client / paced bare): {}\n",
+            paced_median / gib,
+            paced_median > 0 ? fmt::format("{:.2f}", median.cpu_seconds / paced_median)
+                             : std::string("n/a"));
       }
     }
   } catch (const kov::common::Error& error) {

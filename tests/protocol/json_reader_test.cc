@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/error.h"
@@ -126,6 +128,40 @@ TEST(JsonReader, LongStringsTakeTheFastPath) {
   std::string expected = text;
   expected.replace(500, 2, "\n");
   EXPECT_EQ(v.string, expected);
+}
+
+// Escapes at every place of a block and near the end of the text, several to a block, the
+// letter of one in the next block, other bytes between them: read whole and in place, the text
+// must come out the same.
+TEST(JsonReader, EscapesAtEveryPlaceOfABlock) {
+  struct Piece {
+    std::string raw;
+    std::string decoded;
+  };
+  const std::vector<Piece> pieces = {{R"(\n)", "\n"},          {R"(\\)", "\\"},
+                                     {R"(\")", "\""},          {R"(\u00e9)", "\xc3\xa9"},
+                                     {"\xc3\xa9", "\xc3\xa9"}, {R"(\t\/)", "\t/"}};
+  DecodeBuffer buffer;
+  for (const Piece& piece : pieces) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      for (std::size_t after = 0; after < 40; ++after) {
+        std::string raw = std::string(before, 'a') + piece.raw + "b" + piece.raw + piece.raw +
+                          std::string(after, 'c');
+        std::string decoded = std::string(before, 'a') + piece.decoded + "b" + piece.decoded +
+                              piece.decoded + std::string(after, 'c');
+        SCOPED_TRACE(raw);
+        EXPECT_EQ(read("\"" + raw + "\"").string, decoded);
+        // In memory of its exact size, so that AddressSanitizer sees a read past its end.
+        const std::string quoted = "\"" + raw + "\"";
+        const std::unique_ptr<char[]> exact(new char[quoted.size()]);
+        std::memcpy(exact.get(), quoted.data(), quoted.size());
+        const StringRead in_place =
+            read_string_at(std::string_view(exact.get(), quoted.size()), 1, buffer);
+        EXPECT_EQ(in_place.value, decoded);
+        EXPECT_EQ(in_place.end, quoted.size());
+      }
+    }
+  }
 }
 
 TEST(JsonReader, Syntax) {
