@@ -74,9 +74,20 @@ void base64_encode(std::string& out, std::span<const std::uint8_t> bytes) {
   }
 }
 
+std::size_t base64_decoded_capacity(std::size_t text_size) {
+  return text_size / 4 * 3 + 3;
+}
+
+std::vector<std::uint8_t> base64_decode(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  out.resize(base64_decoded_capacity(text.size()));
+  out.resize(base64_decode_into(text, out.data()));
+  return out;
+}
+
 // Canonical decoding with the checks, and the order of checks, of the Base64 decoder whose four
 // messages the protocol adopted.
-std::vector<std::uint8_t> base64_decode(std::string_view text) {
+std::size_t base64_decode_into(std::string_view text, std::uint8_t* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::size_t rem = n % 4;
@@ -88,9 +99,7 @@ std::vector<std::uint8_t> base64_decode(std::string_view text) {
   std::size_t body = n - rem;
   if (rem == 0) body = n >= 4 ? n - 4 : 0;
 
-  std::vector<std::uint8_t> out;
-  out.resize(body / 4 * 3 + 3);
-  std::uint8_t* o = out.data();
+  std::uint8_t* o = out;
   for (std::size_t i = 0; i < body; i += 4) {
     std::uint32_t v = kD0[in[i]] | kD1[in[i + 1]] | kD2[in[i + 2]] | kD3[in[i + 3]];
     if (v & kBad) {
@@ -138,8 +147,7 @@ std::vector<std::uint8_t> base64_decode(std::string_view text) {
         fmt::format("Invalid last symbol {}, offset {}.", last_symbol, body + count - 1));
   }
   for (std::size_t k = 0; k < tail; ++k) *o++ = static_cast<std::uint8_t>(bits >> (24 - 8 * k));
-  out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
+  return static_cast<std::size_t>(o - out);
 }
 
 void write_base64_string(std::string& out, std::span<const std::uint8_t> bytes) {

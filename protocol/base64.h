@@ -16,6 +16,10 @@ namespace kov::protocol {
 
 void base64_encode(std::string& out, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> base64_decode(std::string_view text);
+// The same decoding into memory of the caller's, with room for base64_decoded_capacity() bytes;
+// returns how many bytes were decoded.
+std::size_t base64_decoded_capacity(std::size_t text_size);
+std::size_t base64_decode_into(std::string_view text, std::uint8_t* out);
 
 // Appends bytes as a JSON string of standard padded Base64.
 void write_base64_string(std::string& out, std::span<const std::uint8_t> bytes);

@@ -6,9 +6,20 @@
 namespace kov::protocol {
 namespace {
 
-constexpr std::string_view kHead = R"({"type":"event","payload":{"OutputChunk":{"id":")";
-constexpr std::string_view kStdout = R"(","stream":"stdout","data":")";
-constexpr std::string_view kStderr = R"(","stream":"stderr","data":")";
+// The compact form of each of the two events, up to the text of the member that holds the
+// output; the job id and the stream name come between.
+struct Form {
+  std::string_view head;
+  std::string_view to_stdout;
+  std::string_view to_stderr;
+  bool base64;
+};
+constexpr Form kText = {R"({"type":"event","payload":{"OutputChunk":{"id":")",
+                        R"(","stream":"stdout","data":")", R"(","stream":"stderr","data":")",
+                        false};
+constexpr Form kBinary = {R"({"type":"event","payload":{"OutputChunkBinary":{"id":")",
+                          R"(","stream":"stdout","base64":")", R"(","stream":"stderr","base64":")",
+                          true};
 constexpr std::string_view kTail = "}}}";
 
 // Steps over a job id of plain printable ASCII up to its closing quote; false for anything else
@@ -25,19 +36,23 @@ bool skip_plain_id(std::string_view body, std::size_t& at) {
 }  // namespace
 
 std::optional<OutputChunkView> read_output_chunk_view(std::string_view body, DecodeBuffer& buffer) {
-  if (!body.starts_with(kHead)) return std::nullopt;
-  std::size_t at = kHead.size();
+  const Form* form = body.starts_with(kText.head)     ? &kText
+                     : body.starts_with(kBinary.head) ? &kBinary
+                                                      : nullptr;
+  if (!form) return std::nullopt;
+  std::size_t at = form->head.size();
   if (!skip_plain_id(body, at)) return std::nullopt;
   OutputChunkView chunk;
+  chunk.base64 = form->base64;
   const std::string_view rest = body.substr(at);
-  if (rest.starts_with(kStdout)) {
+  if (rest.starts_with(form->to_stdout)) {
     chunk.stream = OutputStream::Stdout;
-  } else if (rest.starts_with(kStderr)) {
+  } else if (rest.starts_with(form->to_stderr)) {
     chunk.stream = OutputStream::Stderr;
   } else {
     return std::nullopt;
   }
-  at += kStdout.size();
+  at += form->to_stdout.size();
   json::StringRead data;
   try {
     data = json::read_string_at(body, at, buffer);

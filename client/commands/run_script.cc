@@ -48,6 +48,17 @@ std::string attach_context(const std::string& name, bool refresh) {
       name);
 }
 
+// The bytes of a binary output chunk, decoded into `buffer`; fails with
+// binary_chunk_decode_error.
+std::string_view decode_binary_chunk(std::string_view base64, protocol::DecodeBuffer& buffer) {
+  char* bytes = buffer.reserve(protocol::base64_decoded_capacity(base64.size()));
+  try {
+    return {bytes, protocol::base64_decode_into(base64, reinterpret_cast<std::uint8_t*>(bytes))};
+  } catch (common::Error& error) {
+    throw binary_chunk_decode_error(std::move(error));
+  }
+}
+
 // What the runner knows while it waits for its script.
 struct ScriptWait {
   std::uint32_t request_id = 0;
@@ -56,6 +67,7 @@ struct ScriptWait {
   // at most kMaxEarlyFinishes of them, the oldest dropped first. A daemon that reports other
   // scripts' ends on this connection cannot make it grow without limit.
   std::deque<std::pair<std::string, std::int32_t>> early_finishes;
+  protocol::DecodeBuffer bytes;  // binary output chunks not in the compact form, decoded
 
   // Acts on the reply to RunScript; the exit code when an earlier finish was ours.
   std::optional<std::int32_t> on_reply(const protocol::ResponsePayload& payload) {
@@ -88,14 +100,7 @@ struct ScriptWait {
     if (auto* chunk = std::get_if<protocol::event::OutputChunk>(&event)) {
       output.write(chunk->stream, chunk->data);
     } else if (auto* binary = std::get_if<protocol::event::OutputChunkBinary>(&event)) {
-      std::vector<std::uint8_t> bytes;
-      try {
-        bytes = protocol::base64_decode(binary->base64);
-      } catch (common::Error& error) {
-        throw binary_chunk_decode_error(std::move(error));
-      }
-      output.write(binary->stream,
-                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      output.write(binary->stream, decode_binary_chunk(binary->base64, bytes));
     } else if (auto* finished = std::get_if<protocol::event::ScriptFinished>(&event)) {
       if (script_id) {
         if (*script_id == finished->script_id) return finished->exit_code;
@@ -140,12 +145,14 @@ asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::s
   const protocol::RequestPayload request(protocol::request::RunScript{path_text, input});
   ScriptWait wait;
   wait.request_id = co_await send_request(connection, request);
-  protocol::DecodeBuffer chunk_text;  // output text with escapes, decoded
+  protocol::DecodeBuffer chunk_text;   // output text with escapes, decoded
+  protocol::DecodeBuffer chunk_bytes;  // binary output, decoded from Base64
   for (;;) {
     const std::string_view body = co_await connection.reader.next_body(*connection.stream);
     // Most frames of a run are output: written straight from the frame, no Message built.
     if (const auto chunk = protocol::read_output_chunk_view(body, chunk_text)) {
-      output.write(chunk->stream, chunk->data);
+      output.write(chunk->stream,
+                   chunk->base64 ? decode_binary_chunk(chunk->data, chunk_bytes) : chunk->data);
       continue;
     }
     protocol::Message message =

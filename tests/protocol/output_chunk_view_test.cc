@@ -23,15 +23,25 @@ std::string chunk_body(std::string_view stream, std::string_view data_json,
          R"("}}})";
 }
 
-// What the full decoder makes of the body: "ok <stream> <data>", or "err <message>", or "other".
+std::string describe(OutputStream stream, bool base64, std::string_view text) {
+  return std::string("ok ") + (stream == OutputStream::Stderr ? "stderr " : "stdout ") +
+         (base64 ? "base64 " : "") + std::string(text);
+}
+
+// What the full decoder makes of the body: "ok <stream> [base64 ]<text>", or "err <message>",
+// or "other".
 std::string full_outcome(std::string_view body) {
   try {
     Message message = deserialize_message(body);
     const auto* event = std::get_if<Event>(&message);
-    const auto* chunk = event ? std::get_if<event::OutputChunk>(&event->payload) : nullptr;
-    if (!chunk) return "other";
-    return std::string("ok ") + (chunk->stream == OutputStream::Stderr ? "stderr " : "stdout ") +
-           chunk->data;
+    if (!event) return "other";
+    if (const auto* chunk = std::get_if<event::OutputChunk>(&event->payload)) {
+      return describe(chunk->stream, false, chunk->data);
+    }
+    if (const auto* chunk = std::get_if<event::OutputChunkBinary>(&event->payload)) {
+      return describe(chunk->stream, true, chunk->base64);
+    }
+    return "other";
   } catch (const common::Error& error) {
     return "err " + error.message();
   }
@@ -41,12 +51,8 @@ std::string full_outcome(std::string_view body) {
 // must then be what the full decoder reads).
 bool agrees(std::string_view body, DecodeBuffer& buffer) {
   const std::optional<OutputChunkView> chunk = read_output_chunk_view(body, buffer);
-  const std::string full = full_outcome(body);
   if (!chunk) return false;  // left whole: the full decoder's reading is the only one
-  const std::string fast = std::string("ok ") +
-                           (chunk->stream == OutputStream::Stderr ? "stderr " : "stdout ") +
-                           std::string(chunk->data);
-  EXPECT_EQ(fast, full) << body;
+  EXPECT_EQ(describe(chunk->stream, chunk->base64, chunk->data), full_outcome(body)) << body;
   return true;
 }
 
@@ -64,6 +70,13 @@ TEST(OutputChunkView, ReadsCompactChunksAsTheFullDecoderDoes) {
       {chunk_body("stdout", R"(\u00e9 \ud83d\ude00 \u001b[31m)"),
        "ok stdout \xc3\xa9 \xf0\x9f\x98\x80 \x1b[31m"},
       {chunk_body("stdout", "raw \xc3\xa9 \xe2\x82\xac"), "ok stdout raw \xc3\xa9 \xe2\x82\xac"},
+      {R"({"type":"event","payload":{"OutputChunkBinary":{"id":"j1","stream":"stdout","base64":"YQ=="}}})",
+       "ok stdout base64 YQ=="},
+      {R"({"type":"event","payload":{"OutputChunkBinary":{"id":"j1","stream":"stderr","base64":"\/w=="}}})",
+       "ok stderr base64 /w=="},
+      // Not Base64 at all: still the text; decoding it is the reader's business.
+      {R"({"type":"event","payload":{"OutputChunkBinary":{"id":"j1","stream":"stdout","base64":"!"}}})",
+       "ok stdout base64 !"},
   };
   DecodeBuffer buffer;
   for (const Row& row : rows) {
@@ -96,12 +109,13 @@ TEST(OutputChunkView, LeavesEveryOtherFormToTheFullDecoder) {
       R"({"payload":{"OutputChunk":{"id":"j1","stream":"stdout","data":"a"}},"type":"event"})",
       chunk_body("stdout", "a", R"(j\u0031)"),
       chunk_body("stdout", "a", "j\xc3\xa9"),
-      R"({"type":"event","payload":{"OutputChunkBinary":{"id":"j1","stream":"stdout","base64":"YQ=="}}})",
+      R"({"type":"event","payload":{"OutputChunkBinary":{"stream":"stdout","id":"j1","base64":"YQ=="}}})",
       R"({"type":"response","id":1,"payload":{"Ok":{"Ack":{}}}})",
   };
   // Refused by the full decoder, with its own message and position.
   const std::vector<std::string> refused = {
       chunk_body("stdin", "a"),
+      R"({"type":"event","payload":{"OutputChunk":{"id":"j1","stream":"stdout","base64":"YQ=="}}})",
       chunk_body("stdout", R"(bad \x escape)"),
       chunk_body("stdout", "raw \x01 control"),
       chunk_body("stdout", "bad \xc3\x28 UTF-8"),

@@ -94,6 +94,22 @@ TEST_F(SubmitTest, SendsOneRunScriptAndEndsWithItsScriptsExitCode) {
                                      R"({"path":"dir/a.kov","input":"echo hi\n"}}})"));
 }
 
+TEST_F(SubmitTest, OutputInEveryFormIsWritten) {
+  // The compact form daemons write and any other form of the same events come out alike.
+  peer.respond(1, kCreated);
+  peer.send_frame(chunk("stdout", R"(a\tb\n)"));
+  peer.send_frame(event(R"({"OutputChunk":{"stream":"stdout","data":"c\n","id":"J1"}})"));
+  peer.send_frame(event(R"({ "OutputChunk" : {"id":"J\u0031","stream":"stdout","data":"d"}})"));
+  peer.send_frame(binary("stdout", "/w=="));
+  peer.send_frame(event(R"({"OutputChunkBinary":{"base64":"/g==","stream":"stdout","id":"J1"}})"));
+  peer.send_frame(chunk("stdout", std::string(5000, 'e')));
+  peer.send_frame(chunk("stderr", R"(\u00e9\n)"));
+  peer.send_frame(finished("S1", 0));
+  EXPECT_EQ(submit(), 0);
+  EXPECT_EQ(written_out(), "a\tb\nc\nd\xff\xfe" + std::string(5000, 'e'));
+  EXPECT_EQ(written_err(), "\xc3\xa9\n");
+}
+
 TEST_F(SubmitTest, FinishBeforeScriptCreatedIsMatchedWhenTheReplyComes) {
   peer.send_frame(finished("S9", 5));
   peer.send_frame(finished("S1", 3));
@@ -152,6 +168,13 @@ TEST_F(SubmitTest, FailuresOfTheRun) {
       {{R"({"type":"request","id":1,"payload":{"Ping":{}}})"},
        {"unexpected request message from kovd"}},
       {{binary("stdout", "!!!!")}, {"decode binary output chunk", "Invalid symbol 33, offset 0."}},
+      {{event(R"({"OutputChunkBinary":{"stream":"stdout","id":"J1","base64":"!!!!"}})")},
+       {"decode binary output chunk", "Invalid symbol 33, offset 0."}},
+      {{chunk("stdout", "ok \\x bad escape")},
+       {"deserialize message", "invalid escape at line 1 column 83"}},
+      {{chunk("stdout", "raw \x01 control")},
+       {"deserialize message",
+        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 83"}},
       {{"{"}, {"deserialize message", "EOF while parsing an object at line 1 column 1"}},
       {{}, {"read length prefix", "early eof"}},
   };
