@@ -127,8 +127,19 @@ class KillPickerTest(SandboxTest):
         tui.type_text("sleep 60")
         tui.send_keys("Enter")
         tui.wait_for("J1")
-        tui.send_keys("C-c")
-        tui.wait_for("Running Jobs")
+        # The picker lists the job once its running state has arrived (a slow build, under
+        # ThreadSanitizer say, may open it before): reopen it until it does. One opened empty
+        # has nothing selected even when the job shows up in it later; Up selects the last entry.
+        deadline = time.monotonic() + 10
+        while True:
+            tui.send_keys("C-c")
+            screen = tui.wait_for("Running Jobs")
+            if "No running jobs." not in screen:
+                break
+            tui.send_keys("Escape")
+            self.assertLess(time.monotonic(), deadline, screen)
+            time.sleep(0.1)
+        tui.send_keys("Up")
         tui.type_text("x")  # swallowed by the open picker
         tui.send_keys("Enter")
         deadline = time.monotonic() + 10
