@@ -40,6 +40,12 @@ void end_children_with_program() {
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&action.sa_mask, signal_number);
   action.sa_flags = SA_RESTART;
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    // A signal the program was started with ignored stays ignored (`nohup` ignores SIGHUP).
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+        current.sa_handler == SIG_IGN) {
+      continue;
+    }
     ::sigaction(signal_number, &action, nullptr);
   }
 }

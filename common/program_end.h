@@ -7,8 +7,9 @@
 
 namespace kov::common {
 
-// Installs the handlers of the three signals. Called once, early, by a program that may have
-// such children.
+// Installs the handlers of the three signals, but not over one the program was started with
+// ignored (under `nohup`, a hang-up must not end it). Called once, early, by a program that may
+// have such children.
 void end_children_with_program();
 
 // Marks a child of ours (by pid) to be ended with the program; up to 16 at a time (a child

@@ -14,18 +14,19 @@ namespace {
 
 // Runs a helper process that marks a `sleep` child, then is ended by `signal_number`; returns
 // the helper's wait status and the child's pid.
-std::pair<int, pid_t> end_helper_with(int signal_number, bool mark) {
+std::pair<int, pid_t> end_helper_with(int signal_number, bool mark, bool ignored = false) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   const pid_t helper = ::fork();
   if (helper == 0) {
+    if (ignored) ::signal(signal_number, SIG_IGN);
     end_children_with_program();
     Child child = spawn(Command{.program = "/bin/sleep", .args = {"30"}});
     if (mark) end_with_program(child.pid());
     const pid_t pid = child.pid();
     if (::write(fds[1], &pid, sizeof pid) != sizeof pid) ::_exit(100);
     ::raise(signal_number);
-    ::_exit(101);  // not reached: the signal ends the helper
+    ::_exit(101);  // reached only when the signal is ignored
   }
   ::close(fds[1]);
   pid_t child = -1;
@@ -59,6 +60,16 @@ TEST(ProgramEnd, UnmarkedChildrenAreLeftAlone) {
   const auto [status, child] = end_helper_with(SIGTERM, false);
   ASSERT_GT(child, 0);
   EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(alive(child));
+  ::kill(child, SIGKILL);
+}
+
+TEST(ProgramEnd, ASignalTheProgramWasStartedWithIgnoredStaysIgnored) {
+  // As under `nohup`: the hang-up neither ends the program nor its children.
+  const auto [status, child] = end_helper_with(SIGHUP, true, true);
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 101);
   EXPECT_TRUE(alive(child));
   ::kill(child, SIGKILL);
 }
