@@ -21,6 +21,9 @@ constexpr Form kBinary = {R"({"type":"event","payload":{"OutputChunkBinary":{"id
                           R"(","stream":"stdout","base64":")", R"(","stream":"stderr","base64":")",
                           true};
 constexpr std::string_view kTail = "}}}";
+// Both stream names have one length: the text after them starts at the same place.
+static_assert(kText.to_stdout.size() == kText.to_stderr.size() &&
+              kBinary.to_stdout.size() == kBinary.to_stderr.size());
 
 // Steps over a job id of plain printable ASCII up to its closing quote; false for anything else
 // (escapes, other text, no quote), which the full decoder is left to judge.

@@ -67,7 +67,18 @@ struct ScriptWait {
   // at most kMaxEarlyFinishes of them, the oldest dropped first. A daemon that reports other
   // scripts' ends on this connection cannot make it grow without limit.
   std::deque<std::pair<std::string, std::int32_t>> early_finishes;
-  protocol::DecodeBuffer bytes;  // binary output chunks not in the compact form, decoded
+  protocol::DecodeBuffer text;   // output text with escapes, decoded
+  protocol::DecodeBuffer bytes;  // binary output, decoded from Base64
+
+  // Most frames of a run are output: one in the compact form is written straight from the frame,
+  // no Message built. False for any other frame.
+  bool wrote_compact_chunk(std::string_view body, ScriptOutput& output) {
+    const auto chunk = protocol::read_output_chunk_view(body, text);
+    if (!chunk) return false;
+    output.write(chunk->stream,
+                 chunk->base64 ? decode_binary_chunk(chunk->data, bytes) : chunk->data);
+    return true;
+  }
 
   // Acts on the reply to RunScript; the exit code when an earlier finish was ours.
   std::optional<std::int32_t> on_reply(const protocol::ResponsePayload& payload) {
@@ -145,16 +156,9 @@ asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::s
   const protocol::RequestPayload request(protocol::request::RunScript{path_text, input});
   ScriptWait wait;
   wait.request_id = co_await send_request(connection, request);
-  protocol::DecodeBuffer chunk_text;   // output text with escapes, decoded
-  protocol::DecodeBuffer chunk_bytes;  // binary output, decoded from Base64
   for (;;) {
     const std::string_view body = co_await connection.reader.next_body(*connection.stream);
-    // Most frames of a run are output: written straight from the frame, no Message built.
-    if (const auto chunk = protocol::read_output_chunk_view(body, chunk_text)) {
-      output.write(chunk->stream,
-                   chunk->base64 ? decode_binary_chunk(chunk->data, chunk_bytes) : chunk->data);
-      continue;
-    }
+    if (wait.wrote_compact_chunk(body, output)) continue;
     protocol::Message message =
         common::with_context(std::string(protocol::kDeserializeMessage),
                              [&] { return protocol::deserialize_message(body); });

@@ -18,7 +18,6 @@ using protocol::JobStatus;
 using term::Key;
 using term::KeyCode;
 using term::KeyEvent;
-using term::KeyModifiers;
 using testing::AppFixture;
 using testing::ctrl;
 using testing::describe;

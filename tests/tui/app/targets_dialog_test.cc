@@ -22,9 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using client::testing::ScopedEnv;
 using term::Key;
-using term::KeyCode;
-using term::KeyEvent;
-using term::KeyModifiers;
 using testing::AppFixture;
 using testing::ctrl;
 using testing::press;
