@@ -11,6 +11,8 @@
 
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/owned_fd.h"
+#include "common/write_all.h"
 
 namespace kov::common {
 namespace {
@@ -32,37 +34,6 @@ std::filesystem::path final_target(std::filesystem::path path) {
   }
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting a failure (a deferred write error shows up here on some filesystems).
-  void close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) throw os_error(errno);
-  }
-
- private:
-  int fd_;
-};
-
-void write_all(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    ssize_t n = ::write(fd, contents.data(), contents.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw os_error(errno);
-    }
-    contents.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 std::string random_suffix() {
   std::random_device device;
   return fmt::format("{:08x}{:08x}", device(), device());
@@ -70,27 +41,26 @@ std::string random_suffix() {
 
 // The new contents under a fresh name next to the target, synced; its name is returned.
 std::filesystem::path write_temporary(const std::filesystem::path& target,
-                                      std::string_view contents) {
+                                      std::string_view contents, std::optional<mode_t> mode) {
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
+  if (!mode && exists) mode = old.st_mode & 07777;
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   for (int attempt = 0;; ++attempt) {
     std::filesystem::path temp =
         dir / fmt::format(".{}.{}-{}.tmp", target.filename().string(), getpid(), random_suffix());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    exists ? (old.st_mode & 07777) : 0666);
+                    mode.value_or(0666));
     if (fd < 0) {
       if (errno == EEXIST && attempt < 16) continue;
       throw os_error(errno);
     }
-    Fd file(fd);
+    OwnedFd file(fd);
     try {
-      if (exists) {
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-          // Only a privileged writer may give the file back to its owner; the mode still holds.
-        }
-        if (fchmod(fd, old.st_mode & 07777) != 0) throw os_error(errno);
+      if (exists && fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only a privileged writer may give the file back to its owner; the mode still holds.
       }
+      if (mode && fchmod(fd, *mode) != 0) throw os_error(errno);
       write_all(fd, contents);
       if (fsync(fd) != 0) throw os_error(errno);
       file.close();
@@ -107,15 +77,16 @@ std::filesystem::path write_temporary(const std::filesystem::path& target,
 void sync_directory(const std::filesystem::path& dir) {
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  Fd guard(fd);
+  OwnedFd guard(fd);
   (void)fsync(fd);
 }
 
 }  // namespace
 
-void replace_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+void replace_file_atomically(const std::filesystem::path& path, std::string_view contents,
+                             std::optional<mode_t> mode) {
   const std::filesystem::path target = final_target(path);
-  const std::filesystem::path temp = write_temporary(target, contents);
+  const std::filesystem::path temp = write_temporary(target, contents, mode);
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     int error = errno;
     ::unlink(temp.c_str());

@@ -3,15 +3,20 @@
 // directory, synced, then renamed over the old one. A reader sees the old file or the new one,
 // and a failure at any step leaves the old file as it was.
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace kov::common {
 
 // Writes `contents` to `path`, creating the file when it does not exist. A symbolic link is
 // written through: its final target is replaced and the link stays. An existing file keeps its
-// mode (and, where we may set it, its owner); a new one gets 0666 less the umask. The directory
-// must exist. Throws common::Error over the OS error of the step that failed.
-void replace_file_atomically(const std::filesystem::path& path, std::string_view contents);
+// owner where we may set it. Its mode is `mode` when given (whatever the umask), else an existing
+// file keeps its mode and a new one gets 0666 less the umask. The directory must exist. Throws
+// common::Error over the OS error of the step that failed.
+void replace_file_atomically(const std::filesystem::path& path, std::string_view contents,
+                             std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace kov::common

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/atomic_file.h"
 #include "common/error.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
@@ -61,16 +62,6 @@ std::string read_whole_file(const fs::path& file, bool* missing) {
   ::close(fd);
   if (!common::is_valid_utf8(text)) throw Error("the file is not valid UTF-8");
   return text;
-}
-
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw common::os_error(errno);
-    if (n == 0) throw Error("failed to write whole buffer");
-    text.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 }  // namespace
@@ -144,28 +135,8 @@ void save_prompt_history(const client::Environment& env, const std::vector<std::
   ensure_history_dir(file);
   const std::string text = serialize_prompt_history(entries);
 
-  // A new file beside the old one (mkstemp makes it 0600), renamed over it once complete.
-  std::string temp = file.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    throw common::os_error_with_context(fmt::format("open history file {}", file.string()), errno);
-  }
-  try {
-    if (retry_on_interrupt([&] { return ::fchmod(fd, 0600); }) != 0) {
-      throw common::os_error_with_context(fmt::format("secure history file {}", file.string()),
-                                          errno);
-    }
-    common::with_context(fmt::format("write history file {}", file.string()), [&] {
-      write_all(fd, text);
-      if (retry_on_interrupt([&] { return ::fsync(fd); }) != 0) throw common::os_error(errno);
-      if (::rename(temp.c_str(), file.c_str()) != 0) throw common::os_error(errno);
-    });
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  ::close(fd);
+  common::with_context(fmt::format("write history file {}", file.string()),
+                       [&] { common::replace_file_atomically(file, text, 0600); });
 }
 
 }  // namespace kov::tui

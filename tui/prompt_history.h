@@ -2,8 +2,8 @@
 // The prompt history file `input-history.json`: one compact JSON array of the submitted lines,
 // oldest first, in the directory `kov-shell` under XDG_DATA_HOME, else under HOME/.local/share
 // (an empty variable counts as unset). The directory is kept 0700 and the file 0600. A save
-// writes a new file beside the old one and renames it into place, so a failed save never leaves
-// a cut-short history behind.
+// replaces the file atomically (common/atomic_file.h), so a failed save never leaves a cut-short
+// history behind.
 
 #include <filesystem>
 #include <string>
@@ -34,7 +34,7 @@ std::vector<std::string> parse_prompt_history(std::string_view text);
 std::vector<std::string> load_prompt_history(const client::Environment& env);
 
 // Replaces the file with `entries`. Errors: those of history_path and ensure_history_dir,
-// "open history file {}", "secure history file {}", "write history file {}".
+// "write history file {}".
 void save_prompt_history(const client::Environment& env, const std::vector<std::string>& entries);
 
 }  // namespace kov::tui

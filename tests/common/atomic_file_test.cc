@@ -73,6 +73,22 @@ TEST_F(AtomicFileTest, CreatesAndReplacesKeepingTheMode) {
   EXPECT_EQ(names(), std::vector<std::string>{"client.toml"});
 }
 
+// A fixed mode holds for a new file whatever the umask, and replaces an existing file's mode.
+TEST_F(AtomicFileTest, AGivenModeIsTheFileModeWhateverItWas) {
+  const mode_t old_umask = ::umask(077);
+  replace_file_atomically(path("wide"), "x", 0644);
+  ::umask(old_umask);
+  EXPECT_EQ(mode_of(path("wide")), 0644u);
+
+  const fs::path file = path("input-history.json");
+  write(file, "[]");
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  replace_file_atomically(file, "[\"a\"]", 0600);
+  EXPECT_EQ(read(file), "[\"a\"]");
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"input-history.json", "wide"}));
+}
+
 TEST_F(AtomicFileTest, WritesThroughSymbolicLinks) {
   fs::create_directory(path("real"));
   write(path("real/client.toml"), "old\n");

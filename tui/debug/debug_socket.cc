@@ -13,25 +13,10 @@
 #include "client/link/unix_stream.h"
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/owned_fd.h"
 
 namespace kov::tui::debug {
 namespace {
-
-// Closes a descriptor when it goes out of scope unless released.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 int unix_socket() {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -41,7 +26,7 @@ int unix_socket() {
 
 // True when a process accepts connections on the socket at `path`.
 bool socket_answers(const std::string& path) {
-  OwnedFd fd(unix_socket());
+  common::OwnedFd fd(unix_socket());
   const auto endpoint = client::unix_endpoint(path);
   if (::connect(fd.get(), endpoint.data(), static_cast<socklen_t>(endpoint.size())) == 0) {
     return true;
@@ -73,7 +58,7 @@ void create_parents(const std::filesystem::path& parent) {
 
 int bind_and_listen(const std::string& path) {
   const auto endpoint = client::unix_endpoint(path);
-  OwnedFd fd(unix_socket());
+  common::OwnedFd fd(unix_socket());
   // The file is created without any access for others, so there is no moment in which another
   // user could connect before the mode is set.
   const mode_t old_mask = ::umask(0177);

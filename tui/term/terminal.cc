@@ -1,7 +1,6 @@
 #include "tui/term/terminal.h"
 
 #include <fmt/format.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -9,31 +8,13 @@
 #include <utility>
 
 #include "common/os_error.h"
+#include "common/write_all.h"
 #include "tui/term/diff_writer.h"
 #include "tui/term/fault_restore.h"
 #include "tui/term/raw_mode.h"
 #include "tui/term/sequences.h"
 
 namespace kov::tui::term {
-
-void write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t n = bytes.size();
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pollfd pfd{fd, POLLOUT, 0};
-        ::poll(&pfd, 1, -1);
-        continue;
-      }
-      throw common::os_error(errno);
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
 
 Terminal::Terminal(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
   bool raw = false;
@@ -89,7 +70,7 @@ Rect Terminal::size() const {
 }
 
 void Terminal::write(std::string_view bytes) const {
-  write_all(output_fd_, bytes);
+  common::write_all(output_fd_, bytes);
 }
 
 void Terminal::draw(const std::function<void(Frame&)>& draw) {
@@ -125,12 +106,12 @@ void Terminal::restore() {
 
 void restore_input_modes(int fd, bool keyboard_enhancement_pushed) {
   common::with_context("restore terminal input modes", [&] {
-    write_all(fd, kDisableMouseCapture);
-    write_all(fd, kDisableBracketedPaste);
+    common::write_all(fd, kDisableMouseCapture);
+    common::write_all(fd, kDisableBracketedPaste);
   });
   if (keyboard_enhancement_pushed) {
     common::with_context("disable keyboard enhancements",
-                         [&] { write_all(fd, kPopKeyboardEnhancement); });
+                         [&] { common::write_all(fd, kPopKeyboardEnhancement); });
   }
 }
 

@@ -60,10 +60,6 @@ class Terminal {
   Buffer previous_;
 };
 
-// Writes `bytes` to `fd` whole (retrying short writes and interruptions, waiting while the
-// descriptor is full); throws an os error.
-void write_all(int fd, std::string_view bytes);
-
 // Switches the terminal's input modes off: mouse reporting off, bracketed paste off (both under
 // the context "restore terminal input modes"), then, when the keyboard enhancement push had
 // worked, its pop (under "disable keyboard enhancements"). Stops at the first failure.
