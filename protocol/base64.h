@@ -1,25 +1,21 @@
 #pragma once
-// Base64, standard alphabet with padding. The decoder is canonical: padding
-// required, no whitespace, unused bits zero. Its failures are common::Error with exactly one of
-// "Invalid symbol {}, offset {}.", "Invalid input length: {}", "Invalid last symbol {}, offset {}."
-// or "Invalid padding".
+// Bytes on the wire: a JSON string of standard padded Base64 (common/base64.h, whose functions are
+// named here too for the protocol's code).
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "common/base64.h"
 #include "protocol/json_value.h"
 
 namespace kov::protocol {
 
-void base64_encode(std::string& out, std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> base64_decode(std::string_view text);
-// The same decoding into memory of the caller's, with room for base64_decoded_capacity() bytes;
-// returns how many bytes were decoded.
-std::size_t base64_decoded_capacity(std::size_t text_size);
-std::size_t base64_decode_into(std::string_view text, std::uint8_t* out);
+using common::base64_decode;
+using common::base64_decode_into;
+using common::base64_decoded_capacity;
+using common::base64_encode;
 
 // Appends bytes as a JSON string of standard padded Base64.
 void write_base64_string(std::string& out, std::span<const std::uint8_t> bytes);

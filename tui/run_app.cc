@@ -150,7 +150,8 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     if (snapshot) debug::update_debug_snapshot(*snapshot, app);
     history.sync(app.input_line.history);
     // Copies go out between two frames; a failed one is only logged.
-    flush_clipboard_writes(app, [&](std::string_view bytes) { terminal.write(bytes); });
+    flush_clipboard_writes(
+        app, [&](std::string_view text) { terminal.write(term::osc52_sequence(text)); });
     if (app.mouse_capture != terminal_mouse) {
       // A failure here is an error end: the guard gives the terminal back.
       if (app.mouse_capture) {

@@ -1,11 +1,9 @@
 #include "tui/app/clipboard.h"
 
 #include <optional>
-#include <span>
 
 #include "common/error.h"
 #include "common/logging.h"
-#include "protocol/base64.h"
 #include "tui/app/app.h"
 #include "tui/app/targets_dialog_text.h"
 
@@ -33,7 +31,7 @@ std::optional<CopyCandidate> display_tab_candidate(const App& app) {
   return CopyCandidate{std::move(title), tab.content};
 }
 
-// The first of: the attached job's screen, the Targets popup, the active display tab, the
+// The first of: the attached job's screen, the Targets dialog, the active display tab, the
 // newest record.
 std::optional<CopyCandidate> copy_candidate(const App& app) {
   if (app.foreground) {
@@ -57,15 +55,7 @@ void copy_to_clipboard(App& app) {
   std::optional<CopyCandidate> candidate = copy_candidate(app);
   if (!candidate) return;
   app.clipboard_writes.push_back(
-      ClipboardWrite{std::move(candidate->title), osc52_sequence(candidate->text)});
-}
-
-std::string osc52_sequence(std::string_view text) {
-  std::string out = "\x1b]52;c;";
-  protocol::base64_encode(
-      out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  out += '\x07';
-  return out;
+      ClipboardWrite{std::move(candidate->title), std::move(candidate->text)});
 }
 
 std::string record_clipboard_text(const CommandRecord& record) {
@@ -83,7 +73,7 @@ void flush_clipboard_writes(App& app, const std::function<void(std::string_view)
   app.clipboard_writes.clear();
   for (const ClipboardWrite& pending : writes) {
     try {
-      write(pending.sequence);
+      write(pending.text);
     } catch (const common::Error& error) {
       common::log_event(common::LogLevel::Warn, "app", "failed to copy content",
                         {{"error", common::one_line(error)}, {"target", pending.target}});

@@ -1,8 +1,8 @@
 #pragma once
 // Copying what the user is looking at to the system clipboard. kov-tui talks to no clipboard
 // service: it writes an OSC 52 sequence to its own terminal, which puts the text on the
-// clipboard (across ssh too). The App only queues the sequence; the run loop writes it between
-// two frames, so it never splits one.
+// clipboard (across ssh too). The App only queues the text; the run loop writes its sequence
+// (term::osc52_sequence) between two frames, so it never splits one.
 
 #include <functional>
 #include <string>
@@ -13,10 +13,10 @@ namespace kov::tui {
 struct App;
 struct CommandRecord;
 
-// One sequence waiting for the terminal; `target` names what is copied in a failure's log event.
+// One text waiting for the clipboard; `target` names what is copied in a failure's log event.
 struct ClipboardWrite {
   std::string target;
-  std::string sequence;
+  std::string text;
   bool operator==(const ClipboardWrite&) const = default;
 };
 
@@ -25,16 +25,13 @@ struct ClipboardWrite {
 // at all when there is none.
 void copy_to_clipboard(App& app);
 
-// ESC "]52;c;" + standard Base64 of `text` + BEL.
-std::string osc52_sequence(std::string_view text);
-
 // A record as plain text: mode, input, status, label when present, then the body after an
 // empty line when it is not empty. Lines joined with "\n", none at the end.
 std::string record_clipboard_text(const CommandRecord& record);
 
-// Hands every queued sequence, oldest first, to `write` (which writes it and flushes, throwing
-// on failure) and empties the queue. A failure is logged as warning "failed to copy content"
-// with the fields `error` and `target`; the screen shows nothing either way.
+// Hands every queued text, oldest first, to `write` (which writes its sequence and flushes,
+// throwing on failure) and empties the queue. A failure is logged as warning "failed to copy
+// content" with the fields `error` and `target`; the screen shows nothing either way.
 void flush_clipboard_writes(App& app, const std::function<void(std::string_view)>& write);
 
 }  // namespace kov::tui

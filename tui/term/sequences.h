@@ -1,7 +1,8 @@
 #pragma once
-// The exact mode sequences kov-tui writes to its terminal. Each constant is one group, written
-// as one piece.
+// The exact mode sequences kov-tui writes to its terminal, and the clipboard sequence. Each
+// constant is one group, written as one piece.
 
+#include <string>
 #include <string_view>
 
 namespace kov::tui::term {
@@ -23,5 +24,9 @@ inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kClearScreen = "\x1b[2J";
 inline constexpr std::string_view kResetStyle = "\x1b[0m";
+
+// Puts `text` on the system clipboard through the terminal (across ssh too):
+// ESC "]52;c;" + standard Base64 of `text` + BEL.
+std::string osc52_sequence(std::string_view text);
 
 }  // namespace kov::tui::term

@@ -9,8 +9,8 @@
 
 #include "app_fixture.h"
 #include "common/error.h"
-#include "protocol/base64.h"
 #include "tests/tui/term/key_events.h"
+#include "tui/term/sequences.h"
 
 namespace kov::tui {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using testing::AppFixture;
 
 std::string osc52(std::string_view text) {
-  return osc52_sequence(text);
+  return term::osc52_sequence(text);
 }
 
 CommandRecord record(std::string input, RecordStatus status, std::optional<std::string> label,
@@ -88,20 +88,19 @@ TEST(Clipboard, CopiesTheFirstOfScreenTargetsTabAndNewestRecord) {
     return f.app.clipboard_writes;
   };
   using W = ClipboardWrite;
-  EXPECT_EQ(copy(), (std::vector<W>{{"fg J7", osc52("top\nred  x")}}));
+  EXPECT_EQ(copy(), (std::vector<W>{{"fg J7", "top\nred  x"}}));
   f.app.foreground.reset();
-  EXPECT_EQ(copy(), (std::vector<W>{{"targets", osc52("bad config")}}));
+  EXPECT_EQ(copy(), (std::vector<W>{{"targets", "bad config"}}));
   f.app.targets_error.reset();
   ASSERT_EQ(copy().size(), 1u);
   EXPECT_EQ(f.app.clipboard_writes[0].target, "targets");
   f.app.targets_dialog.reset();
-  EXPECT_EQ(copy(), (std::vector<W>{{"stderr J4", osc52("tab text")}}));
+  EXPECT_EQ(copy(), (std::vector<W>{{"stderr J4", "tab text"}}));
   f.app.active_display_tab = 1;
-  EXPECT_EQ(copy(), (std::vector<W>{{"record 0", osc52("preview text")}}));
+  EXPECT_EQ(copy(), (std::vector<W>{{"record 0", "preview text"}}));
   f.app.active_display_tab = 5;  // names no tab
-  EXPECT_EQ(copy(),
-            (std::vector<W>{{"command-record",
-                             osc52("mode: JOB\ninput: :jobs\nstatus: success\n\nJ1 [done]")}}));
+  EXPECT_EQ(copy(), (std::vector<W>{{"command-record",
+                                     "mode: JOB\ninput: :jobs\nstatus: success\n\nJ1 [done]"}}));
   f.app.main_view.records.pop_back();
   EXPECT_EQ(copy()[0].target, "J1");
   f.app.main_view.records.clear();
@@ -112,7 +111,7 @@ TEST(Clipboard, CtrlYCopiesAlsoWhileAttached) {
   AppFixture f;
   f.app.foreground = attached("J2", "shown");
   f.key(testing::ctrl(U'y'));
-  EXPECT_EQ(f.app.clipboard_writes, (std::vector<ClipboardWrite>{{"fg J2", osc52("shown")}}));
+  EXPECT_EQ(f.app.clipboard_writes, (std::vector<ClipboardWrite>{{"fg J2", "shown"}}));
   EXPECT_TRUE(f.sent().empty());
 }
 
