@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "tui/debug/tui_debug_request_body.h"
+#include "tui/debug/request_body.h"
 
 namespace kov::tui {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tui/debug/tui_debug_request_body.h"
+#include "tui/debug/request_body.h"
 
 namespace kov::tui {
 

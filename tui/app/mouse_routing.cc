@@ -43,7 +43,7 @@ void click_kill_picker(App& app, Rect screen, Position position) {
 
 // A click on the selected profile saves it, as Enter does; on another profile, selects it.
 void click_targets(App& app, Rect screen, Position position) {
-  if (!targets_popup_rect(screen).contains(position)) {
+  if (!targets_dialog_rect(screen).contains(position)) {
     close_targets_dialog(app);
     return;
   }

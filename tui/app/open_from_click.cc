@@ -1,8 +1,9 @@
 #include "tui/app/open_from_click.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
-#include "fmt/format.h"
 #include "tui/app/app.h"
 #include "tui/app/clipboard.h"
 #include "tui/app/display_tabs.h"

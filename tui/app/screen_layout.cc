@@ -69,7 +69,7 @@ Rect kill_picker_rect(Rect area) {
   return term::popup_rect(area, 70, 60);
 }
 
-Rect targets_popup_rect(Rect area) {
+Rect targets_dialog_rect(Rect area) {
   return term::popup_rect(area, 82, 78);
 }
 

@@ -45,7 +45,7 @@ size_t input_continuation_indent(protocol::EvalMode mode);
 
 // The popups, centred in the whole frame.
 term::Rect kill_picker_rect(term::Rect area);
-term::Rect targets_popup_rect(term::Rect area);
+term::Rect targets_dialog_rect(term::Rect area);
 
 // Rows of a Command Log card: its body's lines (a final line feed starts no line; at least one)
 // and its two border rows.

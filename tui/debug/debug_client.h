@@ -15,8 +15,8 @@
 #include <asio/awaitable.hpp>
 #include <string>
 
-#include "tui/debug/tui_debug_request_body.h"
-#include "tui/debug/tui_debug_state.h"
+#include "tui/debug/request_body.h"
+#include "tui/debug/state.h"
 
 namespace kov::tui::debug {
 

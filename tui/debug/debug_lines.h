@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "common/error.h"
-#include "tui/debug/tui_debug_frame_event.h"
-#include "tui/debug/tui_debug_request.h"
-#include "tui/debug/tui_debug_response.h"
+#include "tui/debug/frame_event.h"
+#include "tui/debug/request.h"
+#include "tui/debug/response.h"
 
 namespace kov::tui::debug {
 

@@ -24,7 +24,7 @@
 #include "common/chan.h"
 #include "tui/app/app_event.h"
 #include "tui/debug/debug_snapshot.h"
-#include "tui/debug/tui_debug_error.h"
+#include "tui/debug/error.h"
 #include "tui/term/event.h"
 
 namespace kov::tui::debug {

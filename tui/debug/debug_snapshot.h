@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/chan.h"
-#include "tui/debug/tui_debug_capture.h"
-#include "tui/debug/tui_debug_state.h"
+#include "tui/debug/capture.h"
+#include "tui/debug/state.h"
 
 namespace kov::tui::debug {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "tui/term/capture.h"
+#include "tui/debug/capture_sgr.h"
 
 namespace kov::tui::debug {
 
@@ -25,7 +25,7 @@ CapturedFrame capture_buffer(const term::Buffer& buffer) {
     for (std::uint16_t col = 0; col < area.width; ++col) {
       const term::Cell& cell = buffer.cell(static_cast<std::uint16_t>(area.x + col), y);
       plain += cell.symbol();
-      term::append_captured_cell(styled, cell);
+      append_captured_cell(styled, cell);
     }
     if (row > 0) {
       frame.text += '\n';

@@ -1,6 +1,6 @@
 #pragma once
 // The debug capture of a drawn frame: every cell's symbol as plain text, and the same with each
-// styled cell wrapped in its own SGR sequence (the capture table of tui/term/capture.h). Rows
+// styled cell wrapped in its own SGR sequence (the capture table of capture_sgr.h). Rows
 // lose their trailing plain spaces and are joined by "\n".
 
 #include <string>

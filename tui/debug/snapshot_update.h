@@ -7,7 +7,7 @@
 #include "protocol/eval_mode.h"
 #include "tui/app/app.h"
 #include "tui/debug/debug_snapshot.h"
-#include "tui/debug/tui_debug_state.h"
+#include "tui/debug/state.h"
 
 namespace kov::tui::debug {
 

@@ -8,7 +8,7 @@
 #include "tui/view/main_view.h"
 #include "tui/view/sidebar_view.h"
 #include "tui/view/status_bar_view.h"
-#include "tui/view/targets_popup.h"
+#include "tui/view/targets_dialog_view.h"
 
 namespace kov::tui {
 
@@ -28,7 +28,7 @@ void draw_ui(term::Frame& frame, App& app) {
   draw_status_bar(app.status_bar, app.wall_clock, layout.status, buffer);
   draw_hint_line(app, layout.hint, buffer);
   draw_kill_picker(app, buffer);
-  draw_targets_popup(app, buffer);
+  draw_targets_dialog(app, buffer);
 }
 
 }  // namespace kov::tui

@@ -3,7 +3,7 @@
 // kept between frames except the sidebar's scroll offset, which is written back into the App.
 //
 // Normal view, in this order (later drawing covers earlier): the sidebar and the main view, the
-// input line, the status row, the key hint, then the kill picker or the Targets popup when open.
+// input line, the status row, the key hint, then the kill picker or the Targets dialog when open.
 // With a foreground job attached only the foreground view is drawn. The terminal's cursor stays
 // hidden: the input line draws its own.
 

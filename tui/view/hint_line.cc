@@ -1,10 +1,11 @@
 #include "tui/view/hint_line.h"
 
-#include "fmt/format.h"
+#include <fmt/format.h>
+
 #include "tui/app/app.h"
 #include "tui/app/kill_picker.h"
+#include "tui/app/targets_dialog.h"
 #include "tui/term/widgets.h"
-#include "tui/view/targets_popup.h"
 
 namespace kov::tui {
 
@@ -18,8 +19,8 @@ std::string hint_text(const App& app) {
     return fmt::format(
         "Targets: Up/Down/Home/End select  \u2022  {}Ctrl+R reload  \u2022  Esc/Ctrl+T close  "
         "\u2022  Ctrl+Y copy  \u2022  Shift+Tab mode{}",
-        targets_offers_save(app) ? "Enter save default  \u2022  " : "",
-        targets_offers_reconnect(app) ? "  \u2022  R reconnect now" : "");
+        targets_dialog_offers_save(app) ? "Enter save default  \u2022  " : "",
+        targets_dialog_offers_reconnect(app) ? "  \u2022  R reconnect now" : "");
   }
   switch (app.focus) {
     case Focus::Input:

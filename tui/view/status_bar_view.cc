@@ -1,10 +1,11 @@
 #include "tui/view/status_bar_view.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "fmt/format.h"
 #include "tui/app/session_label.h"
 #include "tui/app/status_buttons.h"
 #include "tui/term/layout.h"

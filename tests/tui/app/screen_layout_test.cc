@@ -69,7 +69,7 @@ TEST(ScreenLayout, CommandLogKeepsSixRowsOnShortScreens) {
 
 TEST(ScreenLayout, PopupsCentredInTheFrame) {
   EXPECT_EQ(kill_picker_rect(Rect{0, 0, 100, 50}), (Rect{15, 10, 70, 30}));
-  EXPECT_EQ(targets_popup_rect(Rect{0, 0, 100, 50}), (Rect{9, 6, 82, 39}));
+  EXPECT_EQ(targets_dialog_rect(Rect{0, 0, 100, 50}), (Rect{9, 6, 82, 39}));
 }
 
 CommandRecord record(std::string body) {

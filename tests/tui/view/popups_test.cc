@@ -1,6 +1,6 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "fmt/format.h"
 #include "tests/tui/view/screen_text.h"
 #include "tui/view/hint_line.h"
 
@@ -68,7 +68,7 @@ TEST(KillPickerPopup, EmptyPickerSaysSoCentred) {
   EXPECT_EQ(hint_text(app), "Remove picker: Enter remove  •  Esc close");
 }
 
-TEST(TargetsPopup, LoadErrorUnderTheCloseTitle) {
+TEST(TargetsDialogView, LoadErrorUnderTheCloseTitle) {
   App app = make_app();
   app.targets_error =
       "failed to load target settings: parse config /home/u/.config/kov-shell/client.toml";

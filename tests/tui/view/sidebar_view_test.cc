@@ -1,8 +1,8 @@
 #include "tui/view/sidebar_view.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "fmt/format.h"
 #include "tests/tui/view/screen_text.h"
 
 namespace kov::tui::testing {

@@ -1,4 +1,4 @@
-#include "tui/term/capture.h"
+#include "tui/debug/capture_sgr.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,15 @@
 
 #include "tui/term/buffer.h"
 
-namespace kov::tui::term {
+namespace kov::tui::debug {
 namespace {
+
+using term::Cell;
+using term::Color;
+using term::fg;
+using term::fg_bg;
+using term::Modifier;
+using term::Style;
 
 Cell cell(const char* symbol, Style style) {
   Cell c;
@@ -64,4 +71,4 @@ TEST(Capture, ModifiersInOrderAndOnlyTheFirstFour) {
 }
 
 }  // namespace
-}  // namespace kov::tui::term
+}  // namespace kov::tui::debug

@@ -1,4 +1,4 @@
-#include "tui/debug/tui_debug_capture.h"
+#include "tui/debug/capture.h"
 
 namespace kov::tui::debug {
 

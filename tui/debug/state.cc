@@ -1,4 +1,4 @@
-#include "tui/debug/tui_debug_state.h"
+#include "tui/debug/state.h"
 
 namespace kov::tui::debug {
 

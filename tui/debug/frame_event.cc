@@ -1,4 +1,4 @@
-#include "tui/debug/tui_debug_frame_event.h"
+#include "tui/debug/frame_event.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "tui/debug/tui_debug_request.h"
+#include "tui/debug/request.h"
 
 #include <array>
 #include <vector>

@@ -1,7 +1,11 @@
-#include "tui/term/capture.h"
+#include "tui/debug/capture_sgr.h"
 
-namespace kov::tui::term {
+namespace kov::tui::debug {
 namespace {
+
+using term::Cell;
+using term::Color;
+using term::Modifier;
 
 // Foreground code of a named colour in the capture table; 0 for none.
 int capture_fg_code(const Color& c) {
@@ -77,4 +81,4 @@ void append_captured_cell(std::string& styled, const Cell& cell) {
   styled += "\x1b[0m";
 }
 
-}  // namespace kov::tui::term
+}  // namespace kov::tui::debug

@@ -12,14 +12,14 @@
 
 #include "tui/term/cell.h"
 
-namespace kov::tui::term {
+namespace kov::tui::debug {
 
 // The capture SGR parameters of `cell` joined with ";" ("" when it has none): the modifiers in
 // the order bold, dim, italic, underlined, then the foreground code, then the background code.
-std::string capture_sgr_params(const Cell& cell);
+std::string capture_sgr_params(const term::Cell& cell);
 
 // Appends the cell's symbol to `styled`, wrapped as ESC "[" params "m" symbol ESC "[0m" when the
 // cell has capture parameters, alone otherwise.
-void append_captured_cell(std::string& styled, const Cell& cell);
+void append_captured_cell(std::string& styled, const term::Cell& cell);
 
-}  // namespace kov::tui::term
+}  // namespace kov::tui::debug

@@ -12,9 +12,9 @@
 #include <variant>
 
 #include "protocol/codec.h"
-#include "tui/debug/tui_debug_capture.h"
-#include "tui/debug/tui_debug_error.h"
-#include "tui/debug/tui_debug_state.h"
+#include "tui/debug/capture.h"
+#include "tui/debug/error.h"
+#include "tui/debug/state.h"
 
 namespace kov::tui::debug {
 

@@ -1,4 +1,4 @@
-#include "tui/debug/tui_debug_error.h"
+#include "tui/debug/error.h"
 
 namespace kov::tui::debug {
 

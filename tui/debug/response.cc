@@ -1,4 +1,4 @@
-#include "tui/debug/tui_debug_response.h"
+#include "tui/debug/response.h"
 
 #include <optional>
 #include <vector>

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tui/debug/tui_debug_request_body.h"
+#include "tui/debug/request_body.h"
 
 namespace kov::tui::debug {
 

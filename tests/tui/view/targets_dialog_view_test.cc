@@ -12,7 +12,7 @@ using client::ProfileSource;
 
 // 82 by 78 percent of 80x24: columns 7 to 72, rows 3 to 21; the text starts at (8, 4) and its
 // key help line takes two rows.
-TEST(TargetsPopup, ShowsTheDialogTextAndOffersWhatEnterAndRDo) {
+TEST(TargetsDialogView, ShowsTheDialogTextAndOffersWhatEnterAndRDo) {
   App app = make_app();
   app.current_target = "local";
   TargetsDialog dialog;

@@ -1,4 +1,4 @@
-#include "tui/view/targets_popup.h"
+#include "tui/view/targets_dialog_view.h"
 
 #include "tui/app/app.h"
 #include "tui/app/screen_layout.h"
@@ -10,19 +10,11 @@ namespace kov::tui {
 
 using term::Color;
 
-bool targets_offers_save(const App& app) {
-  return targets_dialog_offers_save(app);
-}
-
-bool targets_offers_reconnect(const App& app) {
-  return targets_dialog_offers_reconnect(app);
-}
-
-void draw_targets_popup(const App& app, term::Buffer& buffer) {
+void draw_targets_dialog(const App& app, term::Buffer& buffer) {
   if (!app.targets_dialog && !app.targets_error) return;
-  const term::Rect area = targets_popup_rect(buffer.area());
+  const term::Rect area = targets_dialog_rect(buffer.area());
   term::render(term::Clear{}, area, buffer);
-  const bool save = app.targets_dialog && targets_offers_save(app);
+  const bool save = app.targets_dialog && targets_dialog_offers_save(app);
   term::render(term::Block{term::fg(Color::Cyan), term::Line(" Targets "),
                            term::Line(save ? " Enter save   Ctrl+R reload   Esc close "
                                            : " Ctrl+R reload   Esc close ")},
