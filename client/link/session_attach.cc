@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "client/link/disconnected.h"
 #include "common/error.h"
 
 namespace kov::client {
@@ -25,12 +26,17 @@ asio::awaitable<protocol::SessionInfo> attach_named_session(Connection& connecti
                                                             const std::string& selector,
                                                             bool allow_refresh) {
   std::exception_ptr first_failure;
+  bool link_lost = false;
   try {
     co_return co_await attach_session(connection, selector, false);
+  } catch (const Disconnected&) {
+    first_failure = std::current_exception();
+    link_lost = true;
   } catch (const common::Error&) {
     first_failure = std::current_exception();
   }
-  if (!allow_refresh) std::rethrow_exception(first_failure);
+  // A lost link cannot answer an inspect: its failure goes out as it is.
+  if (!allow_refresh || link_lost) std::rethrow_exception(first_failure);
   bool needs_refresh = false;
   try {
     protocol::SessionInfo inspected = co_await inspect_session(connection, selector);

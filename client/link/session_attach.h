@@ -16,7 +16,8 @@ asio::awaitable<protocol::SessionInfo> inspect_session(Connection& connection,
                                                        const std::string& selector);
 
 // Attach; on failure and with permission, inspect, and when the scope needs a refresh attach
-// again with refresh. At most three requests, one after the other.
+// again with refresh. At most three requests, one after the other. A first attach that lost the
+// link (Disconnected) is not followed by any: its failure is thrown at once.
 asio::awaitable<protocol::SessionInfo> attach_named_session(Connection& connection,
                                                             const std::string& selector,
                                                             bool allow_refresh);

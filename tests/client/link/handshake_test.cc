@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "client/link/disconnected.h"
 #include "client/link/process_session_id.h"
 #include "client/link/session_attach.h"
 #include "common/error.h"
@@ -190,6 +191,33 @@ TEST(AttachNamedSession, RecoveryFlows) {
       EXPECT_EQ(chain, c.error) << c.name;
     }
     EXPECT_EQ(sent_requests(peer), c.requests) << c.name;
+  }
+}
+
+// A link lost during the first attach is the failure: no inspect or refresh is asked of a
+// daemon that is gone, whatever the permission.
+TEST(AttachNamedSession, ALostLinkAsksNothingMore) {
+  struct Case {
+    const char* name;
+    std::string partial_reply;  // what arrives before the stream ends
+  } cases[] = {
+      {"ends before the reply", ""},
+      {"ends inside the reply", ScriptedPeer::frame(R"({"type":"response","id":1})").substr(0, 9)},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer;
+    Connection conn = peer.connection();
+    if (!c.partial_reply.empty()) peer.send_raw(c.partial_reply);
+    peer.close_writes();
+    bool lost = false;
+    try {
+      peer.run(attach_named_session(conn, "work", true));
+    } catch (const Disconnected& e) {
+      lost = true;
+      EXPECT_EQ(e.messages().back(), "early eof") << c.name;
+    }
+    EXPECT_TRUE(lost) << c.name;
+    EXPECT_EQ(sent_requests(peer), std::vector<std::string>{"attach"}) << c.name;
   }
 }
 
