@@ -1,10 +1,10 @@
 #include "tui/term/ansi_text.h"
 
+#include <algorithm>
 #include <charconv>
-#include <vector>
+#include <optional>
 
 #include "common/utf8.h"
-#include "common/white_space.h"
 #include "tui/term/unicode.h"
 
 namespace kov::tui::term {
@@ -15,56 +15,6 @@ constexpr Color kNamed[] = {Color::Black, Color::Red,     Color::Green, Color::Y
 constexpr Color kBright[] = {Color::DarkGray,    Color::LightRed,  Color::LightGreen,
                              Color::LightYellow, Color::LightBlue, Color::LightMagenta,
                              Color::LightCyan,   Color::White};
-
-class Builder {
- public:
-  explicit Builder(size_t max_lines) : max_lines_(max_lines) { text_.lines.emplace_back(); }
-
-  bool full() const { return full_; }
-
-  void text(std::string_view valid_utf8) {
-    if (valid_utf8.empty()) return;
-    Line& line = text_.lines.back();
-    if (line.spans.empty() || !(line.spans.back().style == style_)) {
-      line.spans.emplace_back(std::string(), style_);
-    }
-    line.spans.back().content.append(valid_utf8);
-  }
-
-  void tab() {
-    size_t spaces = 8 - text_.lines.back().width() % 8;
-    text(std::string_view("        ", spaces));
-  }
-
-  void newline() {
-    if (text_.lines.size() >= max_lines_) {
-      full_ = true;
-      return;
-    }
-    text_.lines.emplace_back();
-  }
-
-  void sgr(std::string_view params);
-
-  Text finish(bool ended_with_newline) {
-    if (ended_with_newline && !full_ && text_.lines.size() > 1 &&
-        text_.lines.back().spans.empty()) {
-      text_.lines.pop_back();
-    }
-    if (text_.lines.size() == 1 && text_.lines[0].spans.empty()) text_.lines.clear();
-    return std::move(text_);
-  }
-
- private:
-  void modifier(Modifier m, bool on) {
-    style_ = on ? style_.add_modifier(m) : style_.remove_modifier(m);
-  }
-
-  Text text_;
-  Style style_;
-  size_t max_lines_;
-  bool full_ = false;
-};
 
 // An SGR parameter group: a number with its ':' sub-parameters (an empty number is 0).
 struct SgrGroup {
@@ -126,7 +76,289 @@ std::optional<Color> extended_color(const SgrGroup* g, size_t count, size_t& i) 
   return std::nullopt;
 }
 
-void Builder::sgr(std::string_view params) {
+void set_modifier(Style& style, Modifier m, bool on) {
+  style = on ? style.add_modifier(m) : style.remove_modifier(m);
+}
+
+bool is_c0_or_del(unsigned char b) {
+  return b < 0x20 || b == 0x7f;
+}
+
+bool is_continuation(unsigned char b) {
+  return b >= 0x80 && b <= 0xbf;
+}
+
+// The length a UTF-8 sequence starting with `lead` declares; 0 for a byte that starts none.
+size_t declared_length(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 2;
+  if (lead >= 0xe0 && lead <= 0xef) return 3;
+  if (lead >= 0xf0 && lead <= 0xf4) return 4;
+  return 0;
+}
+
+// The length of the start of a UTF-8 sequence that `run` ends with and that more bytes could
+// still complete; 0 when the run ends with a whole sequence or with bytes no continuation mends.
+size_t cut_sequence_length(std::string_view run) {
+  const size_t n = run.size();
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto lead = static_cast<unsigned char>(run[n - back]);
+    if (is_continuation(lead)) continue;
+    const size_t declared = declared_length(lead);
+    if (declared <= back) return 0;
+    size_t valid = 0;
+    common::utf8_sequence_length(run.substr(n - back), &valid);
+    return valid == back ? back : 0;
+  }
+  return 0;
+}
+
+constexpr size_t kMaxCsiParams = 1024;
+
+}  // namespace
+
+AnsiConverter::AnsiConverter(size_t max_lines) : max_lines_(max_lines == 0 ? 1 : max_lines) {}
+
+void AnsiConverter::feed(std::string_view bytes) {
+  const size_t n = bytes.size();
+  fed_ += n;
+  size_t i = 0;
+  if (!utf8_pending_.empty() && n > 0 && !full_) {
+    // The sequence cut at the end of the last piece, completed by the continuation bytes here.
+    const size_t declared = declared_length(static_cast<unsigned char>(utf8_pending_[0]));
+    while (utf8_pending_.size() + i < declared && i < n &&
+           is_continuation(static_cast<unsigned char>(bytes[i]))) {
+      ++i;
+    }
+    std::string sequence = utf8_pending_ + std::string(bytes.substr(0, i));
+    utf8_pending_.clear();
+    if (sequence.size() < declared && i == n) {
+      utf8_pending_ = std::move(sequence);
+      return;
+    }
+    text_run(sequence);
+  }
+  while (i < n && !full_) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    switch (state_) {
+      case State::Ground:
+        i = ground(bytes, i);
+        break;
+      case State::Escape:
+        // What follows ESC: a CSI or a string, intermediates, or one final byte; any other byte
+        // ends the sequence and counts on its own.
+        state_ = State::Ground;
+        if (b == '[') {
+          state_ = State::Csi;
+          csi_params_.clear();
+          sgr_params_ = true;
+        } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
+          state_ = State::String;
+          osc_ = b == ']';
+        } else if (b >= 0x20 && b <= 0x2f) {
+          state_ = State::EscapeIntermediate;
+        } else if (b < 0x30 || b > 0x7e) {
+          break;
+        }
+        ++i;
+        break;
+      case State::EscapeIntermediate:
+        if (b >= 0x20 && b <= 0x2f) {
+          ++i;
+          break;
+        }
+        state_ = State::Ground;
+        if (b >= 0x30 && b <= 0x7e) ++i;
+        break;
+      case State::Csi:
+        // Parameters and intermediates up to a final byte; any other byte breaks the sequence
+        // off and counts on its own.
+        for (; i < n; ++i) {
+          const auto d = static_cast<unsigned char>(bytes[i]);
+          if (d >= 0x40 && d <= 0x7e) {
+            if (d == 'm' && sgr_params_) sgr(csi_params_);
+            state_ = State::Ground;
+            ++i;
+            break;
+          }
+          if (d < 0x20 || d > 0x7e) {
+            state_ = State::Ground;
+            break;
+          }
+          if (!sgr_params_) continue;
+          if (((d >= '0' && d <= '9') || d == ';' || d == ':') &&
+              csi_params_.size() < kMaxCsiParams) {
+            csi_params_.push_back(static_cast<char>(d));
+          } else {
+            sgr_params_ = false;
+            csi_params_.clear();
+          }
+        }
+        break;
+      case State::String:
+        // Up to BEL (an OSC string only) or ESC "\"; unterminated, it runs to the end.
+        for (; i < n; ++i) {
+          const char c = bytes[i];
+          if (c == '\x07' && osc_) {
+            state_ = State::Ground;
+            ++i;
+            break;
+          }
+          if (c == '\x1b') {
+            state_ = State::StringEscape;
+            ++i;
+            break;
+          }
+        }
+        break;
+      case State::StringEscape:
+        state_ = b == '\\' ? State::Ground : State::String;
+        if (b == '\\') ++i;
+        break;
+    }
+  }
+}
+
+size_t AnsiConverter::ground(std::string_view bytes, size_t i) {
+  const size_t n = bytes.size();
+  while (i < n && !full_) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (!is_c0_or_del(c)) {
+      size_t j = i;
+      while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
+             static_cast<unsigned char>(bytes[j]) < 0x7f) {
+        ++j;
+      }
+      if (j == n || is_c0_or_del(static_cast<unsigned char>(bytes[j]))) {
+        append_text(bytes.substr(i, j - i));  // printable ASCII only
+      } else {
+        while (j < n && !is_c0_or_del(static_cast<unsigned char>(bytes[j]))) ++j;
+        std::string_view run = bytes.substr(i, j - i);
+        if (j == n) {
+          const size_t cut = cut_sequence_length(run);
+          utf8_pending_ = std::string(run.substr(run.size() - cut));
+          run.remove_suffix(cut);
+        }
+        text_run(run);
+      }
+      ended_with_newline_ = false;
+      i = j;
+      continue;
+    }
+    ++i;
+    ended_with_newline_ = c == '\n';
+    if (c == '\n') {
+      newline(fed_ - (n - i));
+    } else if (c == '\t') {
+      tab();
+    } else if (c == 0x1b) {
+      state_ = State::Escape;
+      return i;
+    }
+  }
+  return i;
+}
+
+void AnsiConverter::finish() {
+  if (full_ || utf8_pending_.empty()) return;
+  const std::string pending = std::move(utf8_pending_);
+  utf8_pending_.clear();
+  text_run(pending);
+}
+
+// A run of bytes without C0 controls: invalid UTF-8 becomes U+FFFD, C1 characters go.
+void AnsiConverter::text_run(std::string_view run) {
+  if (run.empty()) return;
+  std::string lossy;
+  std::string_view text = run;
+  if (!common::is_valid_utf8(run)) {
+    lossy = common::to_utf8_lossy(run);
+    text = lossy;
+  }
+  size_t start = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c == 0xC2 && pos + 1 < text.size() && static_cast<unsigned char>(text[pos + 1]) <= 0x9f) {
+      append_text(text.substr(start, pos - start));
+      pos += 2;
+      start = pos;
+      continue;
+    }
+    ++pos;
+  }
+  append_text(text.substr(start));
+}
+
+void AnsiConverter::append_text(std::string_view valid_utf8) {
+  lines_.append(valid_utf8, style_);
+}
+
+void AnsiConverter::newline(std::uint64_t next_source) {
+  if (lines_.size() + 1 >= max_lines_) {
+    full_ = true;
+    return;
+  }
+  lines_.end_line(next_source);
+  measured_offset_ = 0;
+  measured_width_ = 0;
+}
+
+void AnsiConverter::break_line() {
+  newline(fed_);
+}
+
+// Spaces up to the next multiple of 8 columns. The open line is measured from where the last tab
+// measured it, run by run (each run is cut into graphemes on its own, as drawing does), and its
+// last grapheme is left for the next time, since more text can still join it.
+void AnsiConverter::tab() {
+  const LineView open = lines_.open_line();
+  size_t pos = measured_offset_;
+  size_t width = measured_width_;
+  size_t last_width = 0;
+  auto run = std::upper_bound(open.runs.begin(), open.runs.end(), pos,
+                              [](size_t at, const StyleRun& r) { return at < r.offset; });
+  while (pos < open.text.size()) {
+    const size_t end = run != open.runs.end() ? run->offset : open.text.size();
+    const bool last_run = end == open.text.size();
+    std::string_view piece = open.text.substr(pos, end - pos);
+    while (!piece.empty()) {
+      const Grapheme g = next_grapheme(piece);
+      if (last_run && g.length == piece.size()) {
+        last_width = g.width;
+        break;
+      }
+      width += g.width;
+      pos += g.length;
+      piece.remove_prefix(g.length);
+    }
+    if (last_run) break;
+    pos = end;
+    ++run;
+  }
+  measured_offset_ = pos;
+  measured_width_ = width;
+  const size_t spaces = 8 - (width + last_width) % 8;
+  append_text(std::string_view("        ", spaces));
+}
+
+size_t AnsiConverter::line_count() const {
+  size_t count = lines_.size() + 1;
+  if (!full_) {
+    const std::uint64_t complete = lines_.dropped() + lines_.size();
+    const bool open_counts =
+        !lines_.open_line().text.empty() || (!ended_with_newline_ && complete >= 1);
+    if (!open_counts) --count;
+  }
+  // A text whose only line is empty has no lines at all.
+  if (count == 1 && lines_.dropped() == 0 && line(0).text.empty()) return 0;
+  return count;
+}
+
+LineView AnsiConverter::line(size_t i) const {
+  return i < lines_.size() ? lines_.line(i) : lines_.open_line();
+}
+
+void AnsiConverter::sgr(std::string_view params) {
   SgrGroup g[32];
   const size_t count = sgr_groups(params, g);
   for (size_t i = 0; i < count; ++i) {
@@ -136,52 +368,52 @@ void Builder::sgr(std::string_view params) {
         style_ = Style{};
         break;
       case 1:
-        modifier(Modifier::Bold, true);
+        set_modifier(style_, Modifier::Bold, true);
         break;
       case 2:
-        modifier(Modifier::Dim, true);
+        set_modifier(style_, Modifier::Dim, true);
         break;
       case 3:
-        modifier(Modifier::Italic, true);
+        set_modifier(style_, Modifier::Italic, true);
         break;
       case 4:
-        modifier(Modifier::Underlined, true);
+        set_modifier(style_, Modifier::Underlined, true);
         break;
       case 5:
-        modifier(Modifier::SlowBlink, true);
+        set_modifier(style_, Modifier::SlowBlink, true);
         break;
       case 6:
-        modifier(Modifier::RapidBlink, true);
+        set_modifier(style_, Modifier::RapidBlink, true);
         break;
       case 7:
-        modifier(Modifier::Reversed, true);
+        set_modifier(style_, Modifier::Reversed, true);
         break;
       case 8:
-        modifier(Modifier::Hidden, true);
+        set_modifier(style_, Modifier::Hidden, true);
         break;
       case 9:
-        modifier(Modifier::CrossedOut, true);
+        set_modifier(style_, Modifier::CrossedOut, true);
         break;
       case 22:
-        modifier(Modifier::Bold | Modifier::Dim, false);
+        set_modifier(style_, Modifier::Bold | Modifier::Dim, false);
         break;
       case 23:
-        modifier(Modifier::Italic, false);
+        set_modifier(style_, Modifier::Italic, false);
         break;
       case 24:
-        modifier(Modifier::Underlined, false);
+        set_modifier(style_, Modifier::Underlined, false);
         break;
       case 25:
-        modifier(Modifier::SlowBlink | Modifier::RapidBlink, false);
+        set_modifier(style_, Modifier::SlowBlink | Modifier::RapidBlink, false);
         break;
       case 27:
-        modifier(Modifier::Reversed, false);
+        set_modifier(style_, Modifier::Reversed, false);
         break;
       case 28:
-        modifier(Modifier::Hidden, false);
+        set_modifier(style_, Modifier::Hidden, false);
         break;
       case 29:
-        modifier(Modifier::CrossedOut, false);
+        set_modifier(style_, Modifier::CrossedOut, false);
         break;
       case 39:
         style_.fg.reset();
@@ -207,120 +439,15 @@ void Builder::sgr(std::string_view params) {
   }
 }
 
-bool is_c0_or_del(unsigned char b) {
-  return b < 0x20 || b == 0x7f;
-}
-
-// Appends a run of bytes without C0 controls: invalid UTF-8 becomes U+FFFD, C1 characters go.
-void append_run(Builder& b, std::string_view run, std::string& scratch) {
-  if (run.empty()) return;
-  std::string_view text = run;
-  if (!common::is_valid_utf8(run)) {
-    scratch = common::to_utf8_lossy(run);
-    text = scratch;
-  }
-  size_t start = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[pos]);
-    if (c == 0xC2 && pos + 1 < text.size() && static_cast<unsigned char>(text[pos + 1]) <= 0x9f) {
-      b.text(text.substr(start, pos - start));
-      pos += 2;
-      start = pos;
-      continue;
-    }
-    ++pos;
-  }
-  b.text(text.substr(start));
-}
-
-}  // namespace
-
 Text ansi_to_text(std::string_view bytes, size_t max_lines) {
-  Builder b(max_lines == 0 ? 1 : max_lines);
-  std::string scratch;
-  size_t i = 0;
-  const size_t n = bytes.size();
-  bool ended_with_newline = false;
-  while (i < n && !b.full()) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (!is_c0_or_del(c)) {
-      size_t j = i;
-      while (j < n && !is_c0_or_del(static_cast<unsigned char>(bytes[j]))) ++j;
-      append_run(b, bytes.substr(i, j - i), scratch);
-      ended_with_newline = false;
-      i = j;
-      continue;
-    }
-    ended_with_newline = c == '\n';
-    if (c == '\n') {
-      b.newline();
-      ++i;
-      continue;
-    }
-    if (c == '\t') {
-      b.tab();
-      ++i;
-      continue;
-    }
-    if (c != 0x1b) {
-      ++i;
-      continue;
-    }
-    // An escape sequence: find its end and act only on SGR.
-    if (i + 1 >= n) break;
-    unsigned char k = static_cast<unsigned char>(bytes[i + 1]);
-    if (k == '[') {
-      size_t j = i + 2;
-      while (j < n) {
-        unsigned char d = static_cast<unsigned char>(bytes[j]);
-        if (d >= 0x40 && d <= 0x7e) break;
-        if (d < 0x20 || d > 0x7e) break;  // broken: ends before this byte
-        ++j;
-      }
-      if (j >= n) break;
-      unsigned char final = static_cast<unsigned char>(bytes[j]);
-      if (final >= 0x40 && final <= 0x7e) {
-        if (final == 'm') {
-          std::string_view params = bytes.substr(i + 2, j - i - 2);
-          if (params.find_first_not_of("0123456789;:") == std::string_view::npos) b.sgr(params);
-        }
-        i = j + 1;
-      } else {
-        i = j;
-      }
-      continue;
-    }
-    if (k == ']' || k == 'P' || k == 'X' || k == '^' || k == '_') {
-      // A string: up to BEL (OSC only) or ESC "\"; unterminated, it runs to the end.
-      size_t j = i + 2;
-      while (j < n) {
-        if (bytes[j] == '\x07' && k == ']') {
-          ++j;
-          break;
-        }
-        if (bytes[j] == '\x1b' && j + 1 < n && bytes[j + 1] == '\\') {
-          j += 2;
-          break;
-        }
-        ++j;
-      }
-      i = j;
-      continue;
-    }
-    // Intermediate bytes then one final byte (character sets and the like), or one byte.
-    size_t j = i + 1;
-    while (j < n && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
-           static_cast<unsigned char>(bytes[j]) <= 0x2f) {
-      ++j;
-    }
-    if (j < n && static_cast<unsigned char>(bytes[j]) >= 0x30 &&
-        static_cast<unsigned char>(bytes[j]) <= 0x7e) {
-      ++j;
-    }
-    i = j;
-  }
-  return b.finish(ended_with_newline);
+  AnsiConverter converter(max_lines);
+  converter.feed(bytes);
+  converter.finish();
+  Text text;
+  const size_t count = converter.line_count();
+  text.lines.reserve(count);
+  for (size_t i = 0; i < count; ++i) text.lines.push_back(to_line(converter.line(i)));
+  return text;
 }
 
 }  // namespace kov::tui::term

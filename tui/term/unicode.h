@@ -25,28 +25,38 @@ unsigned grapheme_width(std::string_view grapheme);
 // invalid byte is a cluster of length 1.
 size_t next_grapheme_length(std::string_view text);
 
+// One grapheme cluster at the start of a text: its length in bytes, its width and what drawing
+// stores for it (the cluster itself, or kReplacement for an invalid byte).
+struct Grapheme {
+  size_t length = 0;
+  unsigned width = 0;
+  std::string_view symbol;
+};
+
+// The grapheme cluster at the start of `text`, which must not be empty.
+inline Grapheme next_grapheme(std::string_view text) {
+  unsigned char b = static_cast<unsigned char>(text[0]);
+  // Printable ASCII followed by ASCII (or the end) is a whole cluster of width 1.
+  if (b >= 0x20 && b < 0x7f && (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80)) {
+    return Grapheme{1, 1u, text.substr(0, 1)};
+  }
+  size_t len = next_grapheme_length(text);
+  if (len == 1 && b >= 0x80) return Grapheme{1, 1u, kReplacement};
+  std::string_view g = text.substr(0, len);
+  return Grapheme{len, grapheme_width(g), g};
+}
+
 // Calls f(grapheme, width) for each grapheme cluster of `text` in order. An invalid byte is
-// passed as kReplacement with width 1.
+// passed as kReplacement with width 1. Clusters are found one after another, each from where the
+// last one ended, so the clusters after any cluster boundary are the same whether a text is
+// walked from its start or from that boundary.
 template <class F>
 void for_each_grapheme(std::string_view text, F&& f) {
   size_t pos = 0;
   while (pos < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[pos]);
-    // Printable ASCII followed by ASCII (or the end) is a whole cluster of width 1.
-    if (b >= 0x20 && b < 0x7f &&
-        (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80)) {
-      f(text.substr(pos, 1), 1u);
-      ++pos;
-      continue;
-    }
-    size_t len = next_grapheme_length(text.substr(pos));
-    std::string_view g = text.substr(pos, len);
-    if (len == 1 && b >= 0x80) {
-      f(kReplacement, 1u);
-    } else {
-      f(g, grapheme_width(g));
-    }
-    pos += len;
+    Grapheme g = next_grapheme(text.substr(pos));
+    f(g.symbol, g.width);
+    pos += g.length;
   }
 }
 

@@ -120,5 +120,104 @@ TEST(AnsiText, RandomBytesNeverPutAControlCharacterInACell) {
   }
 }
 
+// The lines of a converter, the open one included, as spans.
+Text converted(const AnsiConverter& c) {
+  Text t;
+  for (size_t i = 0; i < c.line_count(); ++i) t.lines.push_back(to_line(c.line(i)));
+  return t;
+}
+
+void expect_same(const Text& got, const Text& want, const std::string& what) {
+  ASSERT_EQ(got.lines.size(), want.lines.size()) << what;
+  for (size_t i = 0; i < want.lines.size(); ++i) {
+    const std::vector<Span>& g = got.lines[i].spans;
+    const std::vector<Span>& w = want.lines[i].spans;
+    ASSERT_EQ(g.size(), w.size()) << what << " line " << i;
+    for (size_t j = 0; j < w.size(); ++j) {
+      EXPECT_EQ(g[j].content, w[j].content) << what << " line " << i;
+      EXPECT_EQ(g[j].style, w[j].style) << what << " line " << i;
+    }
+  }
+}
+
+TEST(AnsiConverter, TheSameLinesHoweverTheTextIsCut) {
+  const std::string inputs[] = {
+      "\x1b[1;31mred\x1b[0m plain\n\x1b[38;5;208mC\x1b[38;2;1;2;3;48:2::4:5:6mD\x1b[39;49mE\n",
+      "a\x1b[2J\x1b[Hb\x1b[?25lc\x1b]0;title\x07"
+      "d\x1b]8;;http://x\x1b\\e\x1bPdcs\x1b\\f\x1b_apc\x1b\\g\x1b(Bh\x1b"
+      "7i",
+      "\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9\xE2\x82\xAC|\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 e\xCC\x81",
+      "bad\xFF\xC3(utf \xE2\x82 \xF0\x9F\x98 \xED\xA0\x80 \xC0\xAF end",
+      "c1\xC2\x9B"
+      "31m\xC2\x85x\xC2\xA0y",
+      "one\r\ntwo\rthree\n\n\x1b[31m\n\r",
+      "\tx\n12\ty\n\xE4\xB8\xAD\tz\x1b[32m\t\xF0\x9F\x98\x80\t.\x1b[0m\te\xCC\x81\t|",
+      "broken\x1b[31\nnext\x1b[1;\x1b[32mgreen\x1b]unterminated\nstill\x07"
+      "after",
+      "esc at end\x1b",
+      "cut sequence at end \xE2\x82",
+  };
+  for (const std::string& input : inputs) {
+    const Text whole = ansi_to_text(input);
+    // Every way of cutting the text into three pieces.
+    for (size_t i = 0; i <= input.size(); ++i) {
+      for (size_t j = i; j <= input.size(); ++j) {
+        AnsiConverter c;
+        c.feed(std::string_view(input).substr(0, i));
+        c.feed(std::string_view(input).substr(i, j - i));
+        c.feed(std::string_view(input).substr(j));
+        c.finish();
+        expect_same(converted(c), whole,
+                    testing::PrintToString(input) + " cut at " + std::to_string(i) + ", " +
+                        std::to_string(j));
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(AnsiConverter, WhatAPieceLeavesOpenShowsNothingYet) {
+  struct Case {
+    std::string piece;
+    Lines want;
+  } cases[] = {
+      {"a\x1b[3", {"a"}},                // an escape sequence, until it ends
+      {"a\x1b]0;ti", {"a"}},             // a string
+      {"a\xE2\x82", {"a"}},              // a UTF-8 sequence, until the next piece completes it
+      {"a\n", {"a"}},                    // a line feed adds no line of its own
+      {"a\n\r", {"a", ""}},              // anything else after it does
+      {"\xE2\x82\n", {"\xEF\xBF\xBD"}},  // a control byte ends a cut sequence
+  };
+  for (const Case& c : cases) {
+    AnsiConverter converter;
+    converter.feed(c.piece);
+    EXPECT_EQ(plain(converted(converter)), c.want) << testing::PrintToString(c.piece);
+  }
+}
+
+TEST(AnsiConverter, AMillionLinesInChunksAsInOnePiece) {
+  std::string output;
+  for (int i = 0; i < 1'000'000; ++i) {
+    output += "\x1b[3" + std::to_string(i % 8) + "m" + std::to_string(i) + "\x1b[0m\tline\n";
+  }
+  AnsiConverter chunked;
+  for (size_t at = 0; at < output.size(); at += 65536) {
+    chunked.feed(std::string_view(output).substr(at, 65536));
+  }
+  AnsiConverter whole;
+  whole.feed(output);
+  ASSERT_EQ(chunked.line_count(), 1'000'000u);
+  ASSERT_EQ(whole.line_count(), 1'000'000u);
+  EXPECT_EQ(chunked.lines().text_bytes(), whole.lines().text_bytes());
+  EXPECT_EQ(chunked.lines().run_count(), whole.lines().run_count());
+  for (size_t i : {size_t(0), size_t(7), size_t(123'456), size_t(999'999)}) {
+    const std::string number = std::to_string(i);
+    EXPECT_EQ(chunked.line(i).text, number + std::string(8 - number.size(), ' ') + "line");
+    ASSERT_EQ(chunked.line(i).runs.size(), 2u);
+    EXPECT_EQ(chunked.line(i).runs[0].style.fg, (Color{Color::Kind(1 + i % 8)}));
+    EXPECT_EQ(chunked.lines().source(i), whole.lines().source(i));
+  }
+}
+
 }  // namespace
 }  // namespace kov::tui::term
