@@ -1,5 +1,7 @@
 #include "tui/app/display_tabs.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "client/live/job_label.h"
@@ -24,6 +26,14 @@ std::string output_channel_name(const client::SubscriptionChannel& channel) {
   return client::subscription_channel_name({channel}).front();
 }
 
+// Freed tab contents are handed back to the system once they were this large: the allocator
+// keeps freed memory for itself otherwise.
+constexpr size_t kGiveBackAt = 1024 * 1024;
+
+void give_back_memory(size_t freed) {
+  if (freed >= kGiveBackAt) ::malloc_trim(0);
+}
+
 }  // namespace
 
 std::optional<std::pair<protocol::OutputStream, bool>> classify_display_command(
@@ -41,39 +51,49 @@ std::optional<std::pair<protocol::OutputStream, bool>> classify_display_command(
 
 void open_display_tab(App& app, std::string_view job_id, protocol::OutputStream stream,
                       std::string_view data, bool truncated, bool follow) {
-  std::string content(data);
-  if (truncated) content += "\n--- (truncated) ---";
+  std::string marked;
+  std::string_view content = data;
+  if (truncated) {
+    marked = std::string(data) + "\n--- (truncated) ---";
+    content = marked;
+  }
   display_target::Stream target{std::string(job_id), stream};
   auto it = std::find_if(app.display_tabs.begin(), app.display_tabs.end(), [&](const auto& tab) {
     const auto* existing = stream_target(tab);
     return existing && *existing == target;
   });
   if (it != app.display_tabs.end()) {
-    set_tab_content(*it, std::move(content));
+    const size_t freed = it->content.memory_bytes();
     it->follow = follow;
+    set_tab_content(*it, content);
+    give_back_memory(freed);
     app.active_display_tab = static_cast<size_t>(it - app.display_tabs.begin());
   } else {
-    app.display_tabs.push_back(DisplayTab{std::move(content), std::move(target), follow});
+    app.display_tabs.push_back(DisplayTab{TabContent(content), std::move(target), follow});
     app.active_display_tab = app.display_tabs.size() - 1;
   }
   sync_output_subscriptions(app);
 }
 
-void open_display_tab_for(App& app, DisplayTarget target, std::string content) {
+void open_display_tab_for(App& app, DisplayTarget target, std::string_view content) {
   auto it = std::find_if(app.display_tabs.begin(), app.display_tabs.end(),
                          [&](const DisplayTab& tab) { return tab.target == target; });
   if (it != app.display_tabs.end()) {
-    set_tab_content(*it, std::move(content));
+    const size_t freed = it->content.memory_bytes();
+    set_tab_content(*it, content);
+    give_back_memory(freed);
     app.active_display_tab = static_cast<size_t>(it - app.display_tabs.begin());
     return;
   }
-  app.display_tabs.push_back(DisplayTab{std::move(content), std::move(target), false});
+  app.display_tabs.push_back(DisplayTab{TabContent(content), std::move(target), false});
   app.active_display_tab = app.display_tabs.size() - 1;
 }
 
 void close_display_tab(App& app, size_t index) {
   if (index >= app.display_tabs.size()) return;
+  const size_t freed = app.display_tabs[index].content.memory_bytes();
   app.display_tabs.erase(app.display_tabs.begin() + static_cast<std::ptrdiff_t>(index));
+  give_back_memory(freed);
   size_t left = app.display_tabs.size();
   app.active_display_tab =
       left == 0 ? std::nullopt : std::optional<size_t>(std::min(index, left - 1));
@@ -81,7 +101,11 @@ void close_display_tab(App& app, size_t index) {
 }
 
 void clear_display_tabs(App& app) {
+  size_t freed = 0;
+  for (const DisplayTab& tab : app.display_tabs) freed += tab.content.memory_bytes();
   app.display_tabs.clear();
+  app.display_tabs.shrink_to_fit();
+  give_back_memory(freed);
   app.active_display_tab.reset();
   sync_output_subscriptions(app);
   app.targets_dialog.reset();
@@ -94,7 +118,7 @@ void append_output_chunk(std::vector<DisplayTab>& tabs, std::string_view job_id,
   for (DisplayTab& tab : tabs) {
     const auto* target = stream_target(tab);
     if (tab.follow && target && target->job_id == job_id && target->stream == stream) {
-      append_tab_content(tab, bytes);
+      tab.content.append(bytes);
     }
   }
 }

@@ -25,14 +25,16 @@ std::optional<std::pair<protocol::OutputStream, bool>> classify_display_command(
 void open_display_tab(App& app, std::string_view job_id, protocol::OutputStream stream,
                       std::string_view data, bool truncated, bool follow);
 // Opens or refreshes the tab of `target` and makes it active; no synchronisation.
-void open_display_tab_for(App& app, DisplayTarget target, std::string content);
+void open_display_tab_for(App& app, DisplayTarget target, std::string_view content);
 // An index past the end does nothing; the tab that moves into the closed one's place (or the new
-// last one) becomes active.
+// last one) becomes active. The memory of a large content goes back to the system.
 void close_display_tab(App& app, size_t index);
-// Removes every tab, re-synchronises and closes the Targets dialog.
+// Removes every tab (their memory goes back to the system), re-synchronises and closes the
+// Targets dialog.
 void clear_display_tabs(App& app);
 
-// Appends to every tab that follows `job_id` on `stream`.
+// Appends to every tab that follows `job_id` on `stream` (in proportion to `bytes`, whatever the
+// tab holds).
 void append_output_chunk(std::vector<DisplayTab>& tabs, std::string_view job_id,
                          protocol::OutputStream stream, std::string_view bytes);
 

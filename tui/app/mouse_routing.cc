@@ -109,7 +109,7 @@ void left_click(App& app, const ScreenLayout& layout, Position position) {
     return;
   }
   if (std::optional<TabClick> tab =
-          click_display_tabs(app.display_tabs, layout.display, position)) {
+          click_display_tabs(app.display_tabs, app.active_display_tab, layout.display, position)) {
     focus_on(app, Focus::Main);
     if (tab->close) {
       close_display_tab(app, tab->index);

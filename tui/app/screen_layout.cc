@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tui/term/layout.h"
+#include "tui/term/widgets.h"
 
 namespace kov::tui {
 
@@ -55,6 +56,14 @@ ScreenLayout screen_layout(Rect area, std::string_view input_text, bool sidebar_
   layout.display = blocks[0];
   layout.command_log = blocks[1];
   return layout;
+}
+
+DisplayParts display_parts(Rect display, bool tab_active) {
+  const Rect inner = term::block_inner(display);
+  if (!tab_active) return DisplayParts{std::nullopt, inner};
+  const std::vector<Rect> parts =
+      term::split(inner, Direction::Vertical, {Constraint::Length(1), Constraint::Min(1)});
+  return DisplayParts{parts[0], parts[1]};
 }
 
 std::string_view input_prompt_prefix(protocol::EvalMode mode) {

@@ -33,6 +33,14 @@ struct ScreenLayout {
 
 ScreenLayout screen_layout(term::Rect area, std::string_view input_text, bool sidebar_visible);
 
+// Inside the Display block: the tab bar row on top and the body below it while a tab is active;
+// without one there is no tab bar and the body is the whole inner area.
+struct DisplayParts {
+  std::optional<term::Rect> tab_bar;
+  term::Rect body;
+};
+DisplayParts display_parts(term::Rect display, bool tab_active);
+
 // Rows of the input area for a frame `height` rows high.
 std::uint16_t input_area_rows(std::string_view input_text, std::uint16_t height);
 // Columns of the sidebar in a frame `width` columns wide.

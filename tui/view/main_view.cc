@@ -26,60 +26,62 @@ constexpr std::string_view kPlaceholder =
     "Use `:out J1` for a stdout snapshot, `:tail J1` to follow live stdout, or `:err J1` for "
     "stderr.";
 
-term::Line tab_bar(const std::vector<std::string>& labels, size_t active) {
+// The labels from the first one the bar shows; the active one black on white.
+term::Line tab_bar(const std::vector<std::string>& labels, std::optional<size_t> active,
+                   size_t width) {
   std::vector<Span> spans;
-  for (size_t i = 0; i < labels.size(); ++i) {
+  for (size_t i = first_shown_label(labels, active, width); i < labels.size(); ++i) {
     spans.emplace_back(labels[i], i == active ? term::fg_bg(Color::Black, Color::White)
                                               : term::fg_bg(Color::White, Color::DarkGray));
   }
   return Line(std::move(spans));
 }
 
-// The lines of `text` that fill `area` when wrapped: from the first line, or, when `tail` is set,
-// the last rows (the rows to skip at the top go into `scroll`).
-term::Text visible_lines(const term::Text& text, Rect area, bool tail, size_t& scroll) {
-  scroll = 0;
-  const size_t n = text.lines.size();
-  if (!tail) {
-    const size_t shown = std::min<size_t>(n, area.height);
-    return term::Text(std::vector<Line>(text.lines.begin(), text.lines.begin() + shown),
-                      text.style);
+// The rows of the tab's content that fit the body: from the position the user scrolled to, else
+// a snapshot from its start and a followed tab from its end. Only those rows are wrapped.
+void draw_tab_body(const DisplayTab& tab, Rect body, Style style, Buffer& buffer) {
+  buffer.set_style(body.intersection(buffer.area()), style);
+  if (body.is_empty()) return;
+  const TabContent& content = tab.content;
+  TabPosition top;
+  if (tab.scroll) {
+    top = *tab.scroll;
+  } else if (tab.follow) {
+    top = end_position(content, tab.rows, body.width, body.height);
   }
-  size_t first = n;
-  size_t rows = 0;
-  while (first > 0 && rows < area.height) {
-    --first;
-    rows += term::line_rows(text.lines[first], area.width, true);
+  const std::vector<ShownRow> rows = shown_rows(content, tab.rows, body.width, body.height, top);
+  std::uint16_t y = body.y;
+  for (const ShownRow& row : rows) {
+    if (row.marker) {
+      buffer.set_string(body.x, y, dropped_lines_marker(content.dropped_lines()), Style{},
+                        body.width);
+    } else {
+      const term::LineWrap& wrap = tab.rows.wrap(content, row.line, body.width, row.row + 1);
+      wrap.draw_row(content.line(row.line), row.row, body.x, y, Style{}, buffer);
+    }
+    ++y;
   }
-  if (rows > area.height) scroll = rows - area.height;
-  return term::Text(std::vector<Line>(text.lines.begin() + first, text.lines.end()), text.style);
 }
 
-void draw_display(App& app, Rect block, Style border, Buffer& buffer) {
+void draw_display(const App& app, Rect block, Style border, Buffer& buffer) {
   term::render(term::Block{border, Line(" Display "), std::nullopt}, block, buffer);
-  Rect body = term::block_inner(block);
-  DisplayTab* tab = nullptr;
-  if (app.active_display_tab) {
-    const std::vector<Rect> parts = term::split(
-        body, term::Direction::Vertical, {term::Constraint::Length(1), term::Constraint::Min(1)});
-    term::render(term::Paragraph{term::Text(
-                     tab_bar(display_tab_labels(app.display_tabs), *app.active_display_tab))},
-                 parts[0], buffer);
-    body = parts[1];
+  const DisplayParts parts = display_parts(block, app.active_display_tab.has_value());
+  const DisplayTab* tab = nullptr;
+  if (parts.tab_bar) {
+    term::render(term::Paragraph{term::Text(tab_bar(display_tab_labels(app.display_tabs),
+                                                    app.active_display_tab, parts.tab_bar->width))},
+                 *parts.tab_bar, buffer);
     if (*app.active_display_tab < app.display_tabs.size()) {
       tab = &app.display_tabs[*app.active_display_tab];
     }
   }
   const Style style = term::fg(app.active_display_tab ? Color::White : Color::DarkGray);
   if (!tab) {
-    term::render(term::Paragraph{term::ansi_to_text(kPlaceholder), style, true}, body, buffer);
+    term::render(term::Paragraph{term::ansi_to_text(kPlaceholder), style, true}, parts.body,
+                 buffer);
     return;
   }
-  size_t scroll = 0;
-  term::Text text = visible_lines(display_tab_text(*tab), body, tab->follow, scroll);
-  term::Paragraph paragraph{std::move(text), style, true};
-  paragraph.scroll = scroll;
-  term::render(paragraph, body, buffer);
+  draw_tab_body(*tab, parts.body, style, buffer);
 }
 
 Color status_color(RecordStatus status) {
@@ -141,7 +143,7 @@ void draw_command_log(const App& app, Rect block, Style border, Buffer& buffer) 
 
 }  // namespace
 
-void draw_main_view(App& app, Rect display, Rect command_log, Color focused, Color unfocused,
+void draw_main_view(const App& app, Rect display, Rect command_log, Color focused, Color unfocused,
                     Buffer& buffer) {
   const Style border = term::fg(app.focus == Focus::Main ? focused : unfocused);
   draw_display(app, display, border, buffer);

@@ -11,9 +11,9 @@ namespace kov::tui {
 struct App;
 
 // Both blocks take `focused` as their border colour while the main view has the focus, else
-// `unfocused`. Converts a tab's text at most once per change of its content (hence the App is
-// not const).
-void draw_main_view(App& app, term::Rect display, term::Rect command_log, term::Color focused,
+// `unfocused`. Only the rows of the active tab that show are wrapped (the wraps are kept in the
+// tab's cache).
+void draw_main_view(const App& app, term::Rect display, term::Rect command_log, term::Color focused,
                     term::Color unfocused, term::Buffer& buffer);
 
 }  // namespace kov::tui

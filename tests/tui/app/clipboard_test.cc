@@ -72,10 +72,10 @@ TEST(Clipboard, CopiesTheFirstOfScreenTargetsTabAndNewestRecord) {
                              record(":jobs", RecordStatus::Success, std::nullopt, "J1 [done]")};
   DisplayTab tab;
   tab.target = display_target::Stream{"J4", protocol::OutputStream::Stderr};
-  tab.content = "tab text";
+  set_tab_content(tab, "tab text");
   DisplayTab preview;
   preview.target = display_target::Preview{"card:0", "record 0"};
-  preview.content = "preview text";
+  set_tab_content(preview, "preview text");
   f.app.display_tabs = {tab, preview};
   f.app.active_display_tab = 0;
   f.app.targets_error = "bad config";

@@ -49,7 +49,7 @@ TEST(DisplayTabs, DisplayCommandsOpenTabsByWord) {
     EXPECT_EQ(stream_of(f.app.display_tabs[0]), (display_target::Stream{"J3", c.stream}))
         << c.input;
     EXPECT_EQ(f.app.display_tabs[0].follow, c.follow) << c.input;
-    EXPECT_EQ(f.app.display_tabs[0].content, "hello");
+    EXPECT_EQ(f.app.display_tabs[0].content.bytes(), "hello");
     EXPECT_EQ(f.app.active_display_tab, 0u);
     EXPECT_EQ(f.last_record().body, c.record) << c.input;
   }
@@ -59,7 +59,7 @@ TEST(DisplayTabs, TruncatedOutputIsMarked) {
   AppFixture f;
   f.connect();
   f.respond(f.submit(":out J1"), output("J1", "abc", true));
-  EXPECT_EQ(f.app.display_tabs[0].content, "abc\n--- (truncated) ---");
+  EXPECT_EQ(f.app.display_tabs[0].content.bytes(), "abc\n--- (truncated) ---");
 }
 
 TEST(DisplayTabs, OutputForSilentOrUnknownRequestsIsDropped) {
@@ -175,7 +175,7 @@ TEST(DisplayTabs, ClosingMovesTheActiveTab) {
     app.active_display_tab = 0;
     close_display_tab(app, c.close);
     std::vector<std::string> left;
-    for (const DisplayTab& tab : app.display_tabs) left.push_back(tab.content);
+    for (const DisplayTab& tab : app.display_tabs) left.emplace_back(tab.content.bytes());
     EXPECT_EQ(left, c.left) << c.close;
     EXPECT_EQ(app.active_display_tab, c.active) << c.close;
   }
@@ -191,7 +191,7 @@ TEST(DisplayTabs, PreviewsAreReusedByTarget) {
   open_display_tab_for(app, display_target::Preview{"card:1", "record 1"}, "two");
   open_display_tab_for(app, display_target::Preview{"card:0", "record 0"}, "one again");
   ASSERT_EQ(app.display_tabs.size(), 2u);
-  EXPECT_EQ(app.display_tabs[0].content, "one again");
+  EXPECT_EQ(app.display_tabs[0].content.bytes(), "one again");
   EXPECT_EQ(app.active_display_tab, 0u);
 }
 
@@ -211,38 +211,31 @@ TEST(DisplayTabs, ClearUnsubscribesEverySubscription) {
 namespace kov::tui::testing {
 namespace {
 
-std::vector<std::string> plain_lines(const term::Text& text) {
+// The tab's lines as plain text, the open last line included.
+std::vector<std::string> plain_lines(const TabContent& content) {
   std::vector<std::string> lines;
-  for (const term::Line& line : text.lines) {
-    std::string plain;
-    for (const term::Span& span : line.spans) plain += span.content;
-    lines.push_back(plain);
-  }
+  for (size_t i = 0; i < content.line_count(); ++i) lines.emplace_back(content.line(i).text);
   return lines;
 }
 
-TEST(DisplayTabs, ConvertedTextIsKeptUntilTheContentChanges) {
+TEST(DisplayTabs, OutputIsConvertedAsItArrives) {
   AppFixture f;
   open_display_tab(f.app, "J1", OutputStream::Stdout,
                    "\x1b[31mred\x1b[0m\n\a"
                    "bell",
                    false, true);
-  DisplayTab& tab = f.app.display_tabs[0];
-  const term::Text* first = &display_tab_text(tab);
-  EXPECT_EQ(plain_lines(*first), (std::vector<std::string>{"red", "bell"}));
-  EXPECT_EQ(&display_tab_text(tab), first);  // no change, no new conversion
+  const DisplayTab& tab = f.app.display_tabs[0];
+  EXPECT_EQ(plain_lines(tab.content), (std::vector<std::string>{"red", "bell"}));
+  EXPECT_EQ(tab.content.line(0).runs.size(), 1u);
 
-  DisplayTab copy = tab;  // copies share the conversion
-  EXPECT_EQ(&display_tab_text(copy), first);
-
+  const DisplayTab copy = tab;  // a copy keeps what it had
   f.event(protocol::event::OutputChunk{"J1", OutputStream::Stdout, " rings\nmore"});
-  EXPECT_EQ(plain_lines(display_tab_text(tab)),
-            (std::vector<std::string>{"red", "bell rings", "more"}));
-  EXPECT_EQ(plain_lines(display_tab_text(copy)), (std::vector<std::string>{"red", "bell"}));
+  EXPECT_EQ(plain_lines(tab.content), (std::vector<std::string>{"red", "bell rings", "more"}));
+  EXPECT_EQ(tab.content.bytes(), "\x1b[31mred\x1b[0m\n\abell rings\nmore");
+  EXPECT_EQ(plain_lines(copy.content), (std::vector<std::string>{"red", "bell"}));
 
   open_display_tab(f.app, "J1", OutputStream::Stdout, "snapshot", false, false);
-  EXPECT_EQ(plain_lines(display_tab_text(f.app.display_tabs[0])),
-            (std::vector<std::string>{"snapshot"}));
+  EXPECT_EQ(plain_lines(f.app.display_tabs[0].content), (std::vector<std::string>{"snapshot"}));
 }
 
 }  // namespace

@@ -208,9 +208,12 @@ TEST(Events, ShuttingDownMarksTheLastCardAndGoesOffline) {
 TEST(Events, OutputReachesOnlyTabsThatFollowThatJobAndStream) {
   AppFixture f;
   f.app.display_tabs = {
-      DisplayTab{"a", display_target::Stream{"J1", protocol::OutputStream::Stdout}, true},
-      DisplayTab{"b", display_target::Stream{"J1", protocol::OutputStream::Stderr}, false},
-      DisplayTab{"c", display_target::Stream{"J2", protocol::OutputStream::Stdout}, false},
+      DisplayTab{TabContent("a"), display_target::Stream{"J1", protocol::OutputStream::Stdout},
+                 true},
+      DisplayTab{TabContent("b"), display_target::Stream{"J1", protocol::OutputStream::Stderr},
+                 false},
+      DisplayTab{TabContent("c"), display_target::Stream{"J2", protocol::OutputStream::Stdout},
+                 false},
   };
   f.event(ev::OutputChunk{"J1", protocol::OutputStream::Stdout, "+1"});
   f.event(ev::OutputChunk{"J1", protocol::OutputStream::Stderr, "+2"});
@@ -219,10 +222,10 @@ TEST(Events, OutputReachesOnlyTabsThatFollowThatJobAndStream) {
   f.event(ev::OutputChunkBinary{"J1", protocol::OutputStream::Stdout, "/2E="});  // ff 61
   f.event(ev::OutputChunkBinary{"J1", protocol::OutputStream::Stdout, "not base64!"});
   f.event(ev::OutputEof{"J1"});
-  EXPECT_EQ(f.app.display_tabs[0].content, "a+1\uFFFDa");
+  EXPECT_EQ(f.app.display_tabs[0].content.bytes(), "a+1\uFFFDa");
   EXPECT_TRUE(f.app.display_tabs[0].follow);
-  EXPECT_EQ(f.app.display_tabs[1].content, "b");
-  EXPECT_EQ(f.app.display_tabs[2].content, "c");
+  EXPECT_EQ(f.app.display_tabs[1].content.bytes(), "b");
+  EXPECT_EQ(f.app.display_tabs[2].content.bytes(), "c");
 }
 
 }  // namespace

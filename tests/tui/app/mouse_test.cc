@@ -140,10 +140,10 @@ TEST(ClickDisplayTabs, LabelsCrossesAndTheRestOfTheBlock) {
         Case{{57, 2}, TabClick{1, true}}, Case{{58, 2}, std::nullopt}, Case{{30, 2}, std::nullopt},
         Case{{31, 1}, std::nullopt}, Case{{31, 3}, std::nullopt}}) {
     SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
-    EXPECT_EQ(click_display_tabs(tabs, display, c.at), c.want);
+    EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, c.at), c.want);
   }
-  EXPECT_FALSE(click_display_tabs({}, display, {31, 2}));
-  EXPECT_FALSE(click_display_tabs(tabs, Rect{30, 1, 2, 22}, {31, 2}));
+  EXPECT_FALSE(click_display_tabs({}, std::nullopt, display, {31, 2}));
+  EXPECT_FALSE(click_display_tabs(tabs, std::nullopt, Rect{30, 1, 2, 22}, {31, 2}));
 }
 
 TEST(ClickDisplayTabs, WideCharactersCountTheirColumns) {
@@ -151,10 +151,10 @@ TEST(ClickDisplayTabs, WideCharactersCountTheirColumns) {
   const std::vector<DisplayTab> tabs = {tab(display_target::Preview{"p", "中文"}),
                                         tab(display_target::Preview{"q", "x"})};
   const Rect display{0, 0, 40, 10};
-  EXPECT_EQ(click_display_tabs(tabs, display, {6, 1}), (TabClick{0, false}));
-  EXPECT_EQ(click_display_tabs(tabs, display, {8, 1}), (TabClick{0, true}));
-  EXPECT_EQ(click_display_tabs(tabs, display, {9, 1}), (TabClick{0, true}));
-  EXPECT_EQ(click_display_tabs(tabs, display, {10, 1}), (TabClick{1, false}));
+  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {6, 1}), (TabClick{0, false}));
+  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {8, 1}), (TabClick{0, true}));
+  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {9, 1}), (TabClick{0, true}));
+  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {10, 1}), (TabClick{1, false}));
 }
 
 TEST_F(MouseTest, TabClicksActivateCloseOrOnlyFocus) {
@@ -221,7 +221,8 @@ TEST_F(MouseTest, CardsOpenTheirJobsOutputOrAPreview) {
   const auto& preview = std::get<display_target::Preview>(f.app.display_tabs[0].target);
   EXPECT_EQ(preview.key, "card:1");
   EXPECT_EQ(preview.label, "record J2");
-  EXPECT_EQ(f.app.display_tabs[0].content, "mode: JOB\ninput: sleep 9\nstatus: success\nlabel: J2");
+  EXPECT_EQ(f.app.display_tabs[0].content.bytes(),
+            "mode: JOB\ninput: sleep 9\nstatus: success\nlabel: J2");
   click(40, 35);  // the newest card, linked to no job
   ASSERT_EQ(f.app.display_tabs.size(), 2u);
   EXPECT_EQ(std::get<display_target::Preview>(f.app.display_tabs[1].target).label, "record");
@@ -259,7 +260,7 @@ TEST_F(MouseTest, CronRowsOpenAPreviewReplacedOnTheNextClick) {
   EXPECT_EQ(sent(), Strings{});
   ASSERT_EQ(f.app.display_tabs.size(), 1u);
   EXPECT_EQ(std::get<display_target::Preview>(f.app.display_tabs[0].target).label, "cron C1");
-  EXPECT_EQ(f.app.display_tabs[0].content, "id: C1\nstatus: paused\nevery 5m echo a");
+  EXPECT_EQ(f.app.display_tabs[0].content.bytes(), "id: C1\nstatus: paused\nevery 5m echo a");
 }
 
 TEST_F(MouseTest, InputClicksPlaceTheCursorByColumn) {

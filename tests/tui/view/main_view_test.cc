@@ -130,24 +130,29 @@ TEST(MainView, TabBarAndBody) {
   App app = make_app();
   app.display_tabs.push_back(stream_tab("J3", "\x1b[1;32mok\x1b[0m done\x1b]0;title\x07\n"));
   app.display_tabs.push_back(stream_tab("J4", "", true));
-  app.active_display_tab = 1;
+  app.active_display_tab = 0;
   app.focus = Focus::Main;
   term::Buffer buffer = draw_main(app, 5, 6);
   Rows rows = screen_rows(buffer);
   EXPECT_EQ(rows[0], "┌ Display ───────────────────┐");
   EXPECT_EQ(rows[1], "│ stdout J3  ×  follow stdout│");
   EXPECT_EQ(buffer.cell(0, 0).fg, Color::Cyan);
-  EXPECT_EQ(buffer.cell(1, 1).bg, Color::DarkGray);
-  EXPECT_EQ(buffer.cell(15, 1).fg, Color::Black);
-  EXPECT_EQ(buffer.cell(15, 1).bg, Color::White);
-
-  app.active_display_tab = 0;
-  buffer = draw_main(app, 5, 6);
-  rows = screen_rows(buffer);
+  EXPECT_EQ(buffer.cell(1, 1).fg, Color::Black);
+  EXPECT_EQ(buffer.cell(1, 1).bg, Color::White);
+  EXPECT_EQ(buffer.cell(15, 1).fg, Color::White);
+  EXPECT_EQ(buffer.cell(15, 1).bg, Color::DarkGray);
   EXPECT_EQ(rows[2], "│ok done                     │");
   EXPECT_EQ(buffer.cell(1, 2).fg, Color::Green);
   EXPECT_TRUE(buffer.cell(1, 2).modifiers.contains(term::Modifier::Bold));
   EXPECT_EQ(buffer.cell(4, 2).fg, Color::White);
+
+  // The active tab does not fit after the ones before it: the bar starts from it.
+  app.active_display_tab = 1;
+  buffer = draw_main(app, 5, 6);
+  rows = screen_rows(buffer);
+  EXPECT_EQ(rows[1], "│ follow stdout J4  ×        │");
+  EXPECT_EQ(buffer.cell(1, 1).fg, Color::Black);
+  EXPECT_EQ(buffer.cell(1, 1).bg, Color::White);
 }
 
 TEST(MainView, ActiveIndexPastTheTabsShowsThePlaceholderInWhite) {
@@ -186,6 +191,45 @@ TEST(MainView, FollowingTabWithOneLongLineShowsItsLastRows) {
   const Rows rows = screen_rows(buffer);
   EXPECT_EQ(rows[2], "│cccc dddd│");
   EXPECT_EQ(rows[3], "│eeee ffff│");
+}
+
+
+TEST(MainView, ATwoMegabyteLineWrapsOnlyTheRowsShown) {
+  // One line of 2 MB without a line feed: a snapshot shows its first rows, a followed tab its last.
+  std::string line;
+  for (int i = 0; line.size() < 2'000'000; ++i) line += "w" + std::to_string(i) + " ";
+  line += "END";
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J1", line));
+  app.active_display_tab = 0;
+  Rows rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(rows[2], "│w0 w1 w2 w3 w4 w5 w6 w7 w8  │");
+  EXPECT_EQ(rows[4], "│w16 w17 w18 w19 w20 w21 w22 │");
+  const DisplayTab& tab = app.display_tabs[0];
+  const term::LineWrap& wrap = tab.rows.wrap(tab.content, 0, 28, 0);
+  EXPECT_FALSE(wrap.at_end());
+  EXPECT_LT(wrap.rows().size(), 10u);
+
+  app.display_tabs[0].follow = true;
+  rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(rows[2], "│w263881 w263882 w263883     │");
+  EXPECT_EQ(rows[4], "│w263887 w263888 END         │");
+}
+
+TEST(MainView, DroppedLinesAreCountedOnTheFirstRow) {
+  std::string output;
+  for (int i = 0; i < 250'000; ++i) output += std::to_string(i) + "\n";
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J1", output));
+  app.active_display_tab = 0;
+  Rows rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(rows[2], "│--- 50000 earlier lines not │");
+  EXPECT_EQ(rows[3], "│50000                       │");
+  EXPECT_EQ(rows[4], "│50001                       │");
+  app.display_tabs[0].follow = true;
+  rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(rows[2], "│249997                      │");
+  EXPECT_EQ(rows[4], "│249999                      │");
 }
 
 }  // namespace
