@@ -163,7 +163,11 @@ void handle_app_event(App& app, AppEvent event) {
             app.terminal_height = resize.rows;
             if (app.foreground) resize_foreground(app, resize.columns, resize.rows);
           },
-          [&](app_event::Submit& submit) { handle_submit(app, std::move(submit.text)); },
+          [&](app_event::Submit& submit) {
+            if (auto next = handle_submit(app, std::move(submit.text))) {
+              handle_app_event(app, std::move(*next));
+            }
+          },
           [&](app_event::ToggleMode&) {
             if (app.foreground) return;
             app.mode = app.mode == protocol::EvalMode::Job ? protocol::EvalMode::Cron
@@ -191,7 +195,9 @@ void handle_app_event(App& app, AppEvent event) {
             apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
           },
           [&](app_event::OpenKillPicker&) { open_kill_picker(app); },
-          [&](app_event::KillSelected&) { kill_selected(app); },
+          [&](app_event::KillSelected&) {
+            if (auto next = kill_selected(app)) handle_app_event(app, std::move(*next));
+          },
           [&](app_event::Connected&) { refresh_connection(app); },
           [&](app_event::Disconnected&) { handle_disconnected(app); },
           [&](app_event::ReconnectFailed& failed) { handle_reconnect_failed(app, failed.error); },

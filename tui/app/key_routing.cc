@@ -52,7 +52,7 @@ bool route_to_foreground(App& app, const KeyEvent& key) {
 bool route_to_kill_picker(App& app, const KeyEvent& key) {
   if (!kill_picker_open(app.kill_picker) || !is_press(key)) return false;
   if (key.code.key == Key::Enter) {
-    kill_picker_confirm(app);
+    if (auto next = kill_picker_confirm(app)) handle_app_event(app, std::move(*next));
   } else if (key.code.key == Key::Up) {
     kill_picker_move(app, -1);
   } else if (key.code.key == Key::Down) {
@@ -132,8 +132,8 @@ void route_to_focus(App& app, const KeyEvent& key) {
     if (auto next = input_line_handle_key(app.input_line, key)) {
       handle_app_event(app, std::move(*next));
     }
-  } else {
-    handle_pane_key(app, key);
+  } else if (auto next = handle_pane_key(app, key)) {
+    handle_app_event(app, std::move(*next));
   }
 }
 

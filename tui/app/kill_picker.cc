@@ -11,8 +11,8 @@ bool running(const JobRow& job) {
   return std::holds_alternative<protocol::job_status::Running>(job.status);
 }
 
-void submit_kill(App& app, std::string_view id) {
-  handle_app_event(app, app_event::Submit{":kill " + std::string(id)});
+AppEvent submit_kill(std::string_view id) {
+  return app_event::Submit{":kill " + std::string(id)};
 }
 
 }  // namespace
@@ -51,26 +51,26 @@ void kill_picker_move(App& app, int step) {
   app.kill_picker.selected = static_cast<size_t>(moved);
 }
 
-void kill_picker_confirm(App& app) {
+std::optional<AppEvent> kill_picker_confirm(App& app) {
   KillPicker picker = app.kill_picker;
   app.kill_picker = KillPicker{};
-  if (!picker.open || !picker.selected) return;
+  if (!picker.open || !picker.selected) return std::nullopt;
   std::vector<PickerEntry> entries = picker_entries(app);
-  if (*picker.selected >= entries.size()) return;
-  submit_kill(app, entries[*picker.selected].id);
+  if (*picker.selected >= entries.size()) return std::nullopt;
+  return submit_kill(entries[*picker.selected].id);
 }
 
-void kill_selected(App& app) {
-  if (!app.sidebar.selected) return;
+std::optional<AppEvent> kill_selected(App& app) {
+  if (!app.sidebar.selected) return std::nullopt;
   size_t i = *app.sidebar.selected;
   if (app.mode == protocol::EvalMode::Cron) {
-    if (i >= app.crons.size()) return;
-    submit_kill(app, app.crons[app.crons.size() - 1 - i].id);
-  } else {
-    if (i >= app.jobs.size()) return;
-    const JobRow& job = app.jobs[app.jobs.size() - 1 - i];
-    if (running(job)) submit_kill(app, job.id);
+    if (i >= app.crons.size()) return std::nullopt;
+    return submit_kill(app.crons[app.crons.size() - 1 - i].id);
   }
+  if (i >= app.jobs.size()) return std::nullopt;
+  const JobRow& job = app.jobs[app.jobs.size() - 1 - i];
+  if (!running(job)) return std::nullopt;
+  return submit_kill(job.id);
 }
 
 }  // namespace kov::tui

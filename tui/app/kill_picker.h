@@ -1,12 +1,15 @@
 #pragma once
 // The kill/remove popup: the running jobs (in cron mode: every cron) to pick one from; and the
-// kill of the row selected in the sidebar. Both submit ":kill {id}" and let the daemon act.
+// kill of the row selected in the sidebar. Both return the follow-up Submit ":kill {id}" and let
+// the daemon act.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tui/app/app_event.h"
 
 namespace kov::tui {
 
@@ -40,11 +43,11 @@ void open_kill_picker(App& app);
 // Moves the selection by `step` (-1 or +1), clamped to the entries; from no selection it starts
 // at the last entry. Nothing while closed.
 void kill_picker_move(App& app, int step);
-// Closes the picker and, when its selection names an entry, submits ":kill {id}" at once.
-void kill_picker_confirm(App& app);
+// Closes the picker; when its selection names an entry, the follow-up is Submit ":kill {id}".
+std::optional<AppEvent> kill_picker_confirm(App& app);
 
-// AppEvent::KillSelected: ":kill" for the cron, or the running job, selected in the sidebar (which
-// lists the newest first).
-void kill_selected(App& app);
+// AppEvent::KillSelected: the follow-up Submit ":kill {id}" for the cron, or the running job,
+// selected in the sidebar (which lists the newest first); none for anything else.
+std::optional<AppEvent> kill_selected(App& app);
 
 }  // namespace kov::tui

@@ -35,17 +35,16 @@ void send_command(App& app, std::string text) {
 
 }  // namespace
 
-void handle_submit(App& app, std::string text) {
+std::optional<AppEvent> handle_submit(App& app, std::string text) {
   std::string_view command = common::trim_white_space(text);
-  if (command == ":quit" || command == ":exit") {
-    handle_app_event(app, app_event::Quit{});
-  } else if (command == ":restart") {
+  if (command == ":quit" || command == ":exit") return app_event::Quit{};
+  if (command == ":clear") return app_event::Clear{};
+  if (command == ":restart") {
     restart_daemon(app);
-  } else if (command == ":clear") {
-    handle_app_event(app, app_event::Clear{});
   } else {
     send_command(app, std::move(text));
   }
+  return std::nullopt;
 }
 
 void restart_daemon(App& app) {

@@ -12,7 +12,8 @@
 
 namespace kov::tui {
 
-void handle_submit(App& app, std::string text);
+// Returns the follow-up of ":quit" and ":exit" (Quit) or ":clear" (Clear).
+std::optional<AppEvent> handle_submit(App& app, std::string text);
 
 // ":restart": a Pending record, then the restart hook; no request is sent and nothing tracks
 // the record.

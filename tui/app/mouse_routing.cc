@@ -37,7 +37,7 @@ void click_kill_picker(App& app, Rect screen, Position position) {
   const size_t index = term::sat_sub(position.y, inner.y);
   if (index < inner.height && index < picker_entries(app).size()) {
     app.kill_picker.selected = index;
-    kill_picker_confirm(app);
+    if (auto next = kill_picker_confirm(app)) handle_app_event(app, std::move(*next));
   }
 }
 
@@ -104,7 +104,7 @@ void left_click(App& app, const ScreenLayout& layout, Position position) {
     const size_t row = size_t(position.y - inner.y) + app.sidebar.offset;
     if (row < app.sidebar.rows.size()) {
       app.sidebar.selected = row;
-      open_sidebar_row(app, row);
+      if (auto next = open_sidebar_row(app, row)) handle_app_event(app, std::move(*next));
     }
     return;
   }
@@ -122,7 +122,7 @@ void left_click(App& app, const ScreenLayout& layout, Position position) {
   if (log_inner.contains(position)) {
     focus_on(app, Focus::Main);
     if (std::optional<size_t> record = record_at(app.main_view, log_inner, position)) {
-      open_record(app, *record);
+      if (auto next = open_record(app, *record)) handle_app_event(app, std::move(*next));
     }
     return;
   }

@@ -27,8 +27,8 @@ const JobRow* find_job(const App& app, const std::string& id) {
 
 }  // namespace
 
-void open_record(App& app, size_t record) {
-  if (record >= app.main_view.records.size()) return;
+std::optional<AppEvent> open_record(App& app, size_t record) {
+  if (record >= app.main_view.records.size()) return std::nullopt;
   const JobRow* job = nullptr;
   for (const auto& [job_id, index] : app.record_links.jobs) {
     if (index == record) {
@@ -36,32 +36,31 @@ void open_record(App& app, size_t record) {
       break;
     }
   }
-  if (job && runs_in_terminal(*job)) {
-    handle_app_event(app, app_event::Submit{":fg " + job->id});
-  } else if (job && !std::holds_alternative<protocol::job_status::Pending>(job->status)) {
-    handle_app_event(app, app_event::Submit{":tail " + job->id});
-  } else {
-    const CommandRecord& r = app.main_view.records[record];
-    open_display_tab_for(
-        app,
-        display_target::Preview{fmt::format("card:{}", record),
-                                r.label ? "record " + *r.label : std::string("record")},
-        record_clipboard_text(r));
+  if (job && runs_in_terminal(*job)) return app_event::Submit{":fg " + job->id};
+  if (job && !std::holds_alternative<protocol::job_status::Pending>(job->status)) {
+    return app_event::Submit{":tail " + job->id};
   }
+  const CommandRecord& r = app.main_view.records[record];
+  open_display_tab_for(
+      app,
+      display_target::Preview{fmt::format("card:{}", record),
+                              r.label ? "record " + *r.label : std::string("record")},
+      record_clipboard_text(r));
+  return std::nullopt;
 }
 
-void open_sidebar_row(App& app, size_t row) {
+std::optional<AppEvent> open_sidebar_row(App& app, size_t row) {
   if (app.mode == protocol::EvalMode::Job) {
-    if (row >= app.jobs.size()) return;
+    if (row >= app.jobs.size()) return std::nullopt;
     const JobRow& job = app.jobs[app.jobs.size() - 1 - row];
-    handle_app_event(app, app_event::Submit{(runs_in_terminal(job) ? ":fg " : ":tail ") + job.id});
-    return;
+    return app_event::Submit{(runs_in_terminal(job) ? ":fg " : ":tail ") + job.id};
   }
-  if (row >= app.crons.size()) return;
+  if (row >= app.crons.size()) return std::nullopt;
   const CronRow& cron = app.crons[app.crons.size() - 1 - row];
   open_display_tab_for(
       app, display_target::Preview{"cron:" + cron.id, "cron " + cron.id},
       fmt::format("id: {}\nstatus: {}\n{}", cron.id, cron_status_text(cron.status), cron.label));
+  return std::nullopt;
 }
 
 }  // namespace kov::tui

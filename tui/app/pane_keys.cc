@@ -66,18 +66,14 @@ std::optional<AppEvent> sidebar_handle_key(Sidebar& sidebar, const term::KeyEven
   return std::nullopt;
 }
 
-void handle_pane_key(App& app, const term::KeyEvent& key) {
-  std::optional<AppEvent> next;
-  if (app.focus == Focus::Main) {
-    next = main_view_handle_key(app.main_view, key);
-  } else if (app.focus == Focus::Sidebar) {
-    if (is_press(key) && key.code.key == Key::Enter) {
-      if (app.sidebar.selected) open_sidebar_row(app, *app.sidebar.selected);
-      return;
-    }
-    next = sidebar_handle_key(app.sidebar, key);
+std::optional<AppEvent> handle_pane_key(App& app, const term::KeyEvent& key) {
+  if (app.focus == Focus::Main) return main_view_handle_key(app.main_view, key);
+  if (app.focus != Focus::Sidebar) return std::nullopt;
+  if (is_press(key) && key.code.key == Key::Enter) {
+    if (!app.sidebar.selected) return std::nullopt;
+    return open_sidebar_row(app, *app.sidebar.selected);
   }
-  if (next) handle_app_event(app, std::move(*next));
+  return sidebar_handle_key(app.sidebar, key);
 }
 
 }  // namespace kov::tui

@@ -20,7 +20,7 @@ struct App;
 std::optional<AppEvent> main_view_handle_key(MainView& view, const term::KeyEvent& key);
 std::optional<AppEvent> sidebar_handle_key(Sidebar& sidebar, const term::KeyEvent& key);
 
-// The key to the pane with the focus (Main or Sidebar), its follow-up event handled at once.
-void handle_pane_key(App& app, const term::KeyEvent& key);
+// The key to the pane with the focus (Main or Sidebar); returns its follow-up event.
+std::optional<AppEvent> handle_pane_key(App& app, const term::KeyEvent& key);
 
 }  // namespace kov::tui
