@@ -9,7 +9,9 @@
 #include "tui/app/key_routing.h"
 #include "tui/app/local_commands.h"
 #include "tui/app/mouse_routing.h"
+#include "tui/app/screen_layout.h"
 #include "tui/app/tracked_request.h"
+#include "tui/term/widgets.h"
 
 namespace kov::tui {
 
@@ -122,6 +124,19 @@ void handle_response(App& app, std::uint32_t id, protocol::ResponsePayload paylo
   handle_daemon_response(app, std::move(pending), std::move(payload));
 }
 
+// The sidebar's first visible row, moved by the list rule after every event while the sidebar
+// is drawn (the terminal's size tells its height), so that it follows the selection and a click
+// maps rows as they are shown.
+void keep_sidebar_selection_in_view(App& app) {
+  if (app.foreground || !sidebar_visible(app)) return;
+  const ScreenLayout layout = screen_layout(
+      term::Rect{0, 0, app.terminal_width, app.terminal_height}, app.input_line.text, true);
+  if (!layout.sidebar) return;
+  const size_t rows = term::block_inner(*layout.sidebar).height;
+  Sidebar& sidebar = app.sidebar;
+  sidebar.offset = term::list_offset(sidebar.selected, sidebar.offset, sidebar.rows.size(), rows);
+}
+
 }  // namespace
 
 App make_app() {
@@ -215,6 +230,7 @@ void handle_app_event(App& app, AppEvent event) {
           [&](app_event::Quit&) { app.should_quit = true; },
       },
       event);
+  keep_sidebar_selection_in_view(app);
 }
 
 }  // namespace kov::tui

@@ -63,6 +63,12 @@ struct ListState {
   size_t offset = 0;
 };
 
+// The list rule: the first item a list of `count` items shows in `visible` rows. The offset (at
+// most the last item) moves only as far as brings the selection (at most the last item) into
+// view; 0 without items.
+size_t list_offset(std::optional<size_t> selected, size_t offset, size_t count, size_t visible);
+
+// Draws the items from list_offset on and stores that offset in `state`.
 void render(const List& list, Rect area, Buffer& buffer, ListState& state);
 
 struct Clear {};

@@ -11,14 +11,13 @@ using term::Color;
 using term::Line;
 using term::Span;
 
-void draw_sidebar(Sidebar& sidebar, term::Rect area, term::Buffer& buffer) {
+void draw_sidebar(const Sidebar& sidebar, term::Rect area, term::Buffer& buffer) {
   const bool job = sidebar.mode == protocol::EvalMode::Job;
   term::render(term::Block{term::fg(sidebar.focused ? Color::Cyan : Color::DarkGray),
                            Line(job ? " Jobs " : " Crons "), std::nullopt},
                area, buffer);
   const term::Rect inner = term::block_inner(area);
   if (sidebar.rows.empty()) {
-    sidebar.offset = 0;
     term::render(term::Paragraph{term::Text(Line(job ? "No jobs yet." : "No crons yet.")),
                                  term::fg(Color::DarkGray)},
                  inner, buffer);
@@ -37,7 +36,6 @@ void draw_sidebar(Sidebar& sidebar, term::Rect area, term::Buffer& buffer) {
   list.highlight_style = term::fg_bg(Color::Black, Color::White).add_modifier(term::Modifier::Bold);
   term::ListState state{sidebar.selected, sidebar.offset};
   term::render(list, inner, buffer, state);
-  sidebar.offset = state.offset;
 }
 
 }  // namespace kov::tui

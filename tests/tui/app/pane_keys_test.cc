@@ -9,6 +9,8 @@
 #include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
 #include "tui/app/job_lists.h"
+#include "tui/app/screen_layout.h"
+#include "tui/term/widgets.h"
 
 namespace kov::tui {
 namespace {
@@ -120,6 +122,53 @@ TEST(PaneKeys, RoutedByTheFocusAndEnterOpensTheSelectedRow) {
   EXPECT_EQ(f.app.main_view.scroll, 5u);
   f.key(press(KeyCode::character(U'b'), KeyModifiers::Ctrl));
   EXPECT_EQ(f.app.sidebar_mode, SidebarMode::Shown);  // 80 columns: hidden in Auto, now shown
+}
+
+// The rows the sidebar shows on a terminal of `width` x `height`.
+size_t sidebar_rows_shown(std::uint16_t width, std::uint16_t height) {
+  return term::block_inner(*screen_layout(term::Rect{0, 0, width, height}, "", true).sidebar)
+      .height;
+}
+
+// The App moves the sidebar's first visible row by the list rule after every event, on the
+// terminal's size, while the sidebar is drawn; drawing only reads it.
+TEST(PaneKeys, TheSidebarOffsetFollowsTheSelectionAfterEachEvent) {
+  AppFixture f;
+  f.connect();
+  for (int i = 1; i <= 100; ++i) {
+    JobRow job;
+    job.id = "J" + std::to_string(i);
+    job.status = protocol::job_status::Done{};
+    f.app.jobs.push_back(job);
+  }
+  refresh_sidebar(f.app);
+  f.handle(app_event::Resize{120, 40});
+  f.app.focus = Focus::Sidebar;
+  const size_t tall = sidebar_rows_shown(120, 40);
+  const size_t short_ = sidebar_rows_shown(120, 20);
+  struct Step {
+    const char* name;
+    AppEvent event;
+    std::optional<size_t> selected;
+    size_t offset;
+  };
+  const Step steps[] = {
+      {"Up from no selection: the last row, at the bottom", app_event::Key{press(Key::Up)}, 99,
+       100 - tall},
+      {"Up within the rows shown: no scroll", app_event::Key{press(Key::Up)}, 98, 100 - tall},
+      {"a shorter terminal: the selection stays in view", app_event::Resize{120, 20}, 98,
+       99 - short_},
+      {"hidden (Auto below 100 columns): the offset stays", app_event::Resize{90, 40}, 98,
+       99 - short_},
+      {"shown again on the taller terminal: no scroll needed", app_event::ToggleSidebar{}, 98,
+       99 - short_},
+      {"the crons list has no rows", app_event::ToggleMode{}, std::nullopt, 0},
+  };
+  for (const Step& step : steps) {
+    f.handle(step.event);
+    EXPECT_EQ(f.app.sidebar.selected, step.selected) << step.name;
+    EXPECT_EQ(f.app.sidebar.offset, step.offset) << step.name;
+  }
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ TEST(ListWidget, ScrollRuleAndHighlight) {
     Buffer b(Rect{0, 0, 6, 10});
     render(list, b.area(), b, state);
     EXPECT_EQ(state.offset, c.want_offset) << c.items << " " << c.offset;
+    EXPECT_EQ(list_offset(c.selected, c.offset, c.items, 10), c.want_offset);
     if (c.items > 0) {
       std::string first = "row" + std::to_string(c.want_offset);
       EXPECT_EQ(rows(b)[0], first + std::string(6 - first.size(), ' '));

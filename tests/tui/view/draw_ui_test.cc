@@ -199,11 +199,12 @@ Display: Click tab to switch  •  × closes tab  •  Ctrl+Y copy active tab  �
   EXPECT_EQ(screen.cell(41, 0).fg, Color::Green);
 }
 
-TEST(DrawUi, SidebarOffsetIsWrittenBack) {
+TEST(DrawUi, SidebarRowsStartWhereTheListRulePutsThem) {
   App app = busy_app();
-  app.sidebar.offset = 7;
-  draw_screen(app, 120, 40);
-  EXPECT_EQ(app.sidebar.offset, 0u);
+  app.sidebar.offset = 7;  // past the two rows, with the first selected
+  const term::Buffer screen = draw_screen(app, 120, 40);
+  EXPECT_TRUE(screen_rows(screen)[2].starts_with("│🔄 J2 sleep 30")) << screen_rows(screen)[2];
+  EXPECT_EQ(app.sidebar.offset, 7u);  // drawing only reads the App
 }
 
 TEST(DrawUi, StaleCellsOfAnEarlierFrameAreGone) {

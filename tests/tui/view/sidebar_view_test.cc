@@ -33,7 +33,6 @@ TEST(SidebarView, EmptyListsSayNothingYet) {
 │No jobs yet.      │|
 │                  │|
 └──────────────────┘|)"));
-  EXPECT_EQ(jobs.offset, 0u);
   EXPECT_EQ(buffer.cell(1, 1).fg, Color::DarkGray);
   Sidebar crons;
   crons.mode = protocol::EvalMode::Cron;
@@ -62,7 +61,7 @@ TEST(SidebarView, RowsAreIconSpaceIdSpaceLabelCutAtTheBorder) {
   EXPECT_EQ(buffer.cell(8, 1).bg, Color::Reset);
 }
 
-TEST(SidebarView, ScrollFollowsTheSelectionAndIsStored) {
+TEST(SidebarView, ScrollFollowsTheSelection) {
   struct Case {
     const char* name;
     size_t offset;
@@ -81,7 +80,7 @@ TEST(SidebarView, ScrollFollowsTheSelectionAndIsStored) {
     sidebar.offset = c.offset;
     sidebar.selected = c.selected;
     const term::Buffer buffer = draw(sidebar, 20, 12);
-    EXPECT_EQ(sidebar.offset, c.first_shown);
+    EXPECT_EQ(sidebar.offset, c.offset);  // drawing only reads the sidebar
     const std::string& id = sidebar.rows[c.first_shown].id;
     EXPECT_EQ(screen_text(buffer, 4, 1, std::uint16_t(id.size())), id);
     if (c.selected) {
