@@ -6,6 +6,7 @@
 #include "tui/app/mouse_hits.h"
 #include "tui/app/open_from_click.h"
 #include "tui/app/screen_layout.h"
+#include "tui/app/tab_scrolling.h"
 #include "tui/app/targets_dialog.h"
 #include "tui/term/widgets.h"
 
@@ -18,6 +19,7 @@ using term::Rect;
 namespace {
 
 constexpr size_t kWheelRecords = 3;
+constexpr long kWheelRows = 3;  // of the active display tab
 
 void focus_on(App& app, Focus focus) {
   app.focus = focus;
@@ -81,6 +83,11 @@ void wheel(App& app, const ScreenLayout& layout, Position position, bool down) {
     } else {
       view.scroll = count == 0 ? 0 : std::min(view.scroll + kWheelRecords, count - 1);
     }
+    return;
+  }
+  if (layout.display.contains(position)) {
+    focus_on(app, Focus::Main);
+    scroll_active_tab(app, down ? kWheelRows : -kWheelRows);
   }
 }
 

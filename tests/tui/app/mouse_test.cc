@@ -146,6 +146,22 @@ TEST(ClickDisplayTabs, LabelsCrossesAndTheRestOfTheBlock) {
   EXPECT_FALSE(click_display_tabs(tabs, std::nullopt, Rect{30, 1, 2, 22}, {31, 2}));
 }
 
+TEST(ClickDisplayTabs, TheBarStartsFromTheActiveTabWhenTheTabsBeforeItDoNotFit) {
+  // Six labels of 14 columns in an 88-column bar: the first six fit exactly, the seventh not.
+  std::vector<DisplayTab> tabs;
+  for (int i = 0; i < 7; ++i) {
+    tabs.push_back(
+        tab(display_target::Stream{"J" + std::to_string(i), protocol::OutputStream::Stdout}));
+  }
+  const Rect display{30, 1, 90, 22};
+  EXPECT_EQ(click_display_tabs(tabs, 5, display, {31, 2}), (TabClick{0, false}));
+  EXPECT_EQ(click_display_tabs(tabs, 5, display, {101, 2}), (TabClick{5, false}));
+  EXPECT_EQ(click_display_tabs(tabs, 5, display, {115, 2}), (TabClick{6, false}));  // cut off
+  EXPECT_EQ(click_display_tabs(tabs, 6, display, {31, 2}), (TabClick{6, false}));
+  EXPECT_EQ(click_display_tabs(tabs, 6, display, {44, 2}), (TabClick{6, true}));
+  EXPECT_EQ(click_display_tabs(tabs, 6, display, {45, 2}), std::nullopt);
+}
+
 TEST(ClickDisplayTabs, WideCharactersCountTheirColumns) {
   // " 中文  × " is 7 characters but 9 columns: the cross is where drawing puts it.
   const std::vector<DisplayTab> tabs = {tab(display_target::Preview{"p", "中文"}),
@@ -312,12 +328,14 @@ TEST_F(MouseTest, WheelMovesTheSidebarSelectionOrScrollsTheLog) {
   EXPECT_EQ(f.app.main_view.scroll, 1u);
   wheel_down(50, 30);
   EXPECT_EQ(f.app.main_view.scroll, 0u);
-  // Over the Display block or the input the wheel does nothing.
+  // Over the input the wheel does nothing; over the Display block it scrolls the active tab
+  // (none here), not the records, and puts the focus on the main view.
   f.app.focus = Focus::Input;
-  wheel_up(50, 10);
   wheel_up(50, 38);
-  EXPECT_EQ(f.app.main_view.scroll, 0u);
   EXPECT_EQ(f.app.focus, Focus::Input);
+  wheel_up(50, 10);
+  EXPECT_EQ(f.app.main_view.scroll, 0u);
+  EXPECT_EQ(f.app.focus, Focus::Main);
 }
 
 TEST_F(MouseTest, WheelOverAnEmptySidebarClearsItsSelection) {
