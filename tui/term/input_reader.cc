@@ -125,7 +125,7 @@ void run_terminal_input(InputReader& reader, const std::function<bool(Event&&)>&
                         const std::function<void(std::string)>& fail) {
   for (;;) {
     try {
-      if (!reader.poll(std::chrono::milliseconds(100))) continue;
+      if (!reader.poll(std::chrono::milliseconds(-1))) continue;
     } catch (const std::exception& e) {
       fail(fmt::format("terminal event {} failed: {}", "poll", e.what()));
       return;

@@ -27,8 +27,9 @@ class InputReader {
   InputReader(const InputReader&) = delete;
   InputReader& operator=(const InputReader&) = delete;
 
-  // Waits up to `timeout` until an event is decoded and queued, input is readable, or the size
-  // changed; false when nothing happened. Throws an os error when waiting fails.
+  // Waits up to `timeout` (a negative one: for as long as it takes) until an event is decoded and
+  // queued, input is readable, or the size changed; false when nothing happened. Throws an os
+  // error when waiting fails.
   bool poll(std::chrono::milliseconds timeout);
 
   // The next event: a queued one, or the events of the bytes that are readable now. Empty when
@@ -48,11 +49,12 @@ class InputReader {
   std::deque<Event> queue_;
 };
 
-// The loop of the terminal-input thread: waits up to 100 ms at a time for input; reads one event
-// when one is ready; passes key (every kind), mouse, paste and resize events to `deliver` and
-// drops focus changes. Ends when `deliver` returns false (nobody listens any more), or after
-// calling `fail` once with "terminal event poll failed: {}" or "terminal event read failed: {}"
-// and the error's text; no event follows a failure.
+// The loop of the terminal-input thread: waits in poll, with no timeout, for input or a size
+// change (an idle terminal never wakes it); reads one event when one is ready; passes key (every
+// kind), mouse, paste and resize events to `deliver` and drops focus changes. Ends when `deliver`
+// returns false (nobody listens any more), or after calling `fail` once with "terminal event poll
+// failed: {}" or "terminal event read failed: {}" and the error's text; no event follows a
+// failure.
 void run_terminal_input(InputReader& reader, const std::function<bool(Event&&)>& deliver,
                         const std::function<void(std::string)>& fail);
 
