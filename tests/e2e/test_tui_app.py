@@ -63,6 +63,21 @@ class MainRoadTest(SandboxTest):
         self.assertIn("line-01", display)
         self.assertNotIn("line-60", display)
 
+    def test_a_job_of_300000_lines_followed_while_keys_are_answered(self):
+        # 30 bursts of 10,000 lines, 0.3 s apart: the tab follows them all, drops the oldest
+        # 100,000, and a key typed meanwhile shows at once.
+        self.enter("for i in $(seq 0 29); do seq -f 'row-%g' $((i*10000+1)) $((i*10000+10000)); "
+                   "sleep 0.3; done")
+        self.tui.wait_for("status: running")
+        self.enter(":tail J1")
+        self.tui.wait_for("row-1", timeout=30)
+        self.tui.type_text("typed-while-it-runs")
+        screen = self.tui.wait_for("> typed-while-it-runs", timeout=30)
+        self.assertNotIn("row-300000", screen)
+        screen = self.tui.wait_for("row-300000", timeout=120)
+        self.assertIn(" follow stdout J1  \u00d7 ", screen)
+        self.assertIn("row-299999", screen.split("Command Log")[0])
+
 
 if __name__ == "__main__":
     unittest.main()
