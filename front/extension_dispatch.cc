@@ -15,6 +15,7 @@
 #include "common/search_path.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
+#include "front/child_signals.h"
 #include "front/kebab_name.h"
 #include "front/program_start.h"
 #include "front/toml_error.h"
@@ -72,11 +73,12 @@ void validate_extension_commands(const ExtensionsConfig& config) {
 int run_extension_program(const std::string& program, const std::vector<std::string>& args) {
   const std::string failed =
       fmt::format("failed to run extension `{}`", common::to_utf8_lossy(program));
+  SignalsPassedToChild signals;
   auto started = start_program(program, args);
   if (auto* errnum = std::get_if<int>(&started))
     throw common::os_error_with_context(failed, *errnum);
   const common::ExitStatus status =
-      common::with_context(failed, [&] { return std::get<common::Child>(started).wait(); });
+      common::with_context(failed, [&] { return signals.wait(std::get<common::Child>(started)); });
   if (status.signal) return 128 + *status.signal;
   return status.code.value_or(1);
 }

@@ -18,9 +18,10 @@ int dispatch_extension(const std::string& name, const std::vector<std::string>& 
 // program that is not blank and has no white space at either end. Throws at the first fault.
 void validate_extension_commands(const ExtensionsConfig& config);
 
-// Starts `program` (a path, or a bare name looked up along PATH) with `args` and waits for it.
-// Returns its exit code, or 128 + N when signal N ended it. Throws common::Error
-// "failed to run extension `{}`" over the system's error when it cannot be started.
+// Starts `program` (a path, or a bare name looked up along PATH) with `args` and waits for it,
+// passing SIGTERM, SIGHUP and SIGINT on to it meanwhile (front/child_signals.h). Returns its exit
+// code, or 128 + N when signal N ended it. Throws common::Error "failed to run extension `{}`" over
+// the system's error when it cannot be started.
 int run_extension_program(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace kov::front

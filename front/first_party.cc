@@ -8,6 +8,7 @@
 #include "common/os_error.h"
 #include "common/search_path.h"
 #include "common/utf8.h"
+#include "front/child_signals.h"
 #include "front/first_party_candidates.h"
 #include "front/program_start.h"
 
@@ -16,6 +17,7 @@ namespace kov::front {
 int run_first_party(const std::string& program, const std::vector<std::string>& args) {
   const FirstPartyCandidates candidates =
       first_party_candidates(program, current_executable_path(), common::search_path_value());
+  SignalsPassedToChild signals;
   for (const std::string& candidate : candidates) {
     const std::string failed = fmt::format("failed to run `{}`", common::to_utf8_lossy(candidate));
     auto started = start_program(candidate, args);
@@ -23,8 +25,8 @@ int run_first_party(const std::string& program, const std::vector<std::string>& 
       if (*errnum == ENOENT) continue;
       throw common::os_error_with_context(failed, *errnum);
     }
-    const common::ExitStatus status =
-        common::with_context(failed, [&] { return std::get<common::Child>(started).wait(); });
+    const common::ExitStatus status = common::with_context(
+        failed, [&] { return signals.wait(std::get<common::Child>(started)); });
     return status.code.value_or(1);
   }
   throw common::Error(fmt::format(

@@ -5,9 +5,14 @@ Each test runs a copy of the built `kov` (a copy, since it looks for programs ne
 executable) beside fake programs: shell scripts that print who they are, their arguments, their
 working directory and one variable, then exit as FAKE_EXIT says ("3", or "signal:TERM")."""
 
+import fcntl
 import os
 import shutil
+import signal
 import subprocess
+import sys
+import termios
+import time
 import unittest
 
 from kovtest import SandboxTest, error, program
@@ -59,6 +64,29 @@ case "$FAKE_EXIT" in
   signal:*) kill -s "${{FAKE_EXIT#signal:}}" $$; sleep 10 ;;
   *) exit "${{FAKE_EXIT:-0}}" ;;
 esac
+"""
+
+# A program that waits for signals: it writes "ready" and its pid to $FAKE_LOG, then one line
+# per signal it gets. SIGTERM, SIGHUP and SIGUSR1 end it with status 100 + the signal's number;
+# SIGINT does not end it. With FAKE_SIGNALS=default it leaves every signal at its default action.
+WAITING_PROGRAM = """#!{python}
+import os, signal, sys
+
+def record(line):
+    with open(os.environ["FAKE_LOG"], "a") as log:
+        log.write(line + "\\n")
+
+def on_signal(number, frame):
+    record(signal.Signals(number).name)
+    if number != signal.SIGINT:
+        sys.exit(100 + number)
+
+for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1):
+    default = os.environ.get("FAKE_SIGNALS") == "default"
+    signal.signal(number, signal.SIG_DFL if default else on_signal)
+record(f"ready {{os.getpid()}}")
+while True:
+    signal.pause()
 """
 
 UNKNOWN_FOO = ("Error: unknown kov subcommand `foo`; supported: client, session, fg, tui, daemon, "
@@ -639,6 +667,130 @@ class ExtensionTest(FrontTest):
                                     '2 | path_lookup = "yes"\n'
                                     "  |               ^^^^^\n"
                                     'invalid type: string "yes", expected a boolean\n'))
+
+
+class SignalTest(FrontTest):
+    """While kov waits for the program it started, SIGTERM, SIGHUP and SIGINT sent to kov go on
+    to the program, and kov ends after it, with the status it would give for the program's end.
+    Each case runs once for a first-party program and once for an extension."""
+
+    ROUTES = (("client",), ("scan",))
+
+    def setUp(self):
+        super().setUp()
+        path_dir = self.box.path("path")
+        self.box.env["PATH"] = f"{path_dir}:/usr/bin:/bin"
+        self.box.write_config("[extensions]\npath_lookup = true\n")
+        self.log = self.box.path("log")
+        for path in (os.path.join(self.bin, "kov-client"), os.path.join(path_dir, "kov-scan")):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(WAITING_PROGRAM.format(python=sys.executable))
+            os.chmod(path, 0o755)
+
+    def start(self, route, env=None, ignored=(), terminal=None):
+        """Starts kov on `route` and waits until the program it started is ready; returns kov's
+        process and the program's pid. `ignored`: signals kov is started with ignored;
+        `terminal`: a pseudo-terminal's slave side, made kov's controlling terminal."""
+        if os.path.exists(self.log):
+            os.remove(self.log)
+
+        def prepare():
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
+            if terminal is not None:
+                os.setsid()
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        stdio = terminal if terminal is not None else subprocess.DEVNULL
+        kov = subprocess.Popen([self.kov, *route],
+                               env=dict(self.box.env, FAKE_LOG=self.log, **(env or {})),
+                               cwd=self.box.root, stdin=stdio, stdout=stdio, stderr=stdio,
+                               preexec_fn=prepare)
+        self.addCleanup(kov.kill)
+        lines = self.wait_for_log(lambda lines: lines)
+        child = int(lines[0].split()[1])
+        self.addCleanup(self.kill_quietly, child)
+        return kov, child
+
+    def wait_for_log(self, done, timeout=20):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                with open(self.log) as f:
+                    lines = f.read().splitlines()
+            except FileNotFoundError:
+                lines = []
+            if done(lines):
+                return lines
+            if time.monotonic() > deadline:
+                self.fail(f"the program's log did not get there in {timeout} s: {lines}")
+            time.sleep(0.02)
+
+    @staticmethod
+    def kill_quietly(pid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    @staticmethod
+    def status_for_signal(route, number):
+        """kov's status when signal `number` ended the program it started."""
+        return 1 if route == ("client",) else 128 + number
+
+    def test_signals_are_passed_on_and_the_program_decides_the_status(self):
+        for route in self.ROUTES:
+            for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+                with self.subTest(route=route, signal=number.name):
+                    kov, child = self.start(route)
+                    os.kill(kov.pid, number)
+                    self.wait_for_log(lambda lines: number.name in lines)
+                    want = 100 + number
+                    if number == signal.SIGINT:  # does not end the program: kov keeps waiting
+                        self.assertIsNone(kov.poll())
+                        os.kill(child, signal.SIGUSR1)
+                        want = 100 + signal.SIGUSR1
+                    self.assertEqual(kov.wait(timeout=20), want)
+                    lines = self.wait_for_log(lambda lines: True)
+                    self.assertEqual(lines[1:], [number.name] + (
+                        ["SIGUSR1"] if number == signal.SIGINT else []))
+                    self.assertGone(child)
+
+    def test_a_program_that_a_passed_signal_ends_is_not_left_behind(self):
+        for route in self.ROUTES:
+            for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+                with self.subTest(route=route, signal=number.name):
+                    kov, child = self.start(route, env={"FAKE_SIGNALS": "default"})
+                    os.kill(kov.pid, number)
+                    self.assertEqual(kov.wait(timeout=20), self.status_for_signal(route, number))
+                    self.assertGone(child)
+
+    def test_the_terminal_interrupt_reaches_the_program_once(self):
+        for route in self.ROUTES:
+            with self.subTest(route=route):
+                master, slave = os.openpty()
+                try:
+                    kov, child = self.start(route, terminal=slave)
+                    os.write(master, b"\x03")  # the terminal interrupts its foreground group
+                    self.wait_for_log(lambda lines: "SIGINT" in lines)
+                    os.kill(child, signal.SIGUSR1)
+                    self.assertEqual(kov.wait(timeout=20), 100 + signal.SIGUSR1)
+                    self.assertEqual(self.wait_for_log(lambda lines: True)[1:],
+                                     ["SIGINT", "SIGUSR1"])
+                finally:
+                    os.close(master)
+                    os.close(slave)
+
+    def test_a_signal_kov_was_started_with_ignored_stays_ignored(self):
+        for route in self.ROUTES:
+            with self.subTest(route=route):
+                kov, child = self.start(route, ignored=(signal.SIGHUP,))
+                os.kill(kov.pid, signal.SIGHUP)
+                self.assertIsNone(kov.poll())
+                os.kill(child, signal.SIGUSR1)
+                self.assertEqual(kov.wait(timeout=20), 100 + signal.SIGUSR1)
+                self.assertEqual(self.wait_for_log(lambda lines: True)[1:], ["SIGUSR1"])
 
 
 if __name__ == "__main__":

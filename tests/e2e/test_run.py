@@ -5,6 +5,7 @@ on standard output and standard error, binary chunks, exit codes and the request
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import time
@@ -479,6 +480,25 @@ class RunTest(SandboxTest):
         self.assertTrue(missing.stderr.decode().startswith(
             "Error: attach kov script to session `gone` with explicit restart recovery\n\n"
             "Caused by:\n"), missing.stderr)
+
+    def test_kov_run_ended_by_a_signal_ends_its_client_first(self):
+        self.daemon()
+        path = self.script("echo started\nsleep 60\n")
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                env = dict(self.box.env, **QUIET)
+                front = subprocess.Popen([FRONT, "run", path], env=env, cwd=self.box.root,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(front.kill)
+                self.assertEqual(front.stdout.readline(), b"started\n")
+                with open(f"/proc/{front.pid}/task/{front.pid}/children") as f:
+                    [client] = [int(pid) for pid in f.read().split()]
+                os.kill(front.pid, number)
+                # kov-client ends by the signal it was passed; kov reports that as status 1.
+                self.assertEqual(front.wait(timeout=20), 1)
+                self.assertGone(client)
+                front.stdout.close()
+                front.stderr.close()
 
 
 if __name__ == "__main__":

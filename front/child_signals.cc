@@ -1,0 +1,83 @@
+#include "front/child_signals.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+
+#include "common/os_error.h"
+
+namespace kov::front {
+namespace {
+
+constexpr std::array<int, 3> kPassedSignals = {SIGTERM, SIGHUP, SIGINT};
+
+// The program being waited for; 0 while there is none (a signal then has no one to go to).
+std::atomic<pid_t> g_child{0};
+std::array<struct sigaction, kPassedSignals.size()> g_previous{};
+std::array<bool, kPassedSignals.size()> g_replaced{};
+sigset_t g_previous_mask;
+
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+extern "C" void pass_signal_on(int signal_number, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  // The terminal's interrupt goes to its whole foreground process group, the child included.
+  const bool sent_by_terminal =
+      signal_number == SIGINT && info != nullptr && info->si_code == SI_KERNEL;
+  const pid_t child = g_child.load();
+  if (child > 0 && !sent_by_terminal) ::kill(child, signal_number);
+  errno = saved_errno;
+}
+
+sigset_t passed_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kPassedSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+}  // namespace
+
+SignalsPassedToChild::SignalsPassedToChild() {
+  const sigset_t passed = passed_set();
+  ::sigprocmask(SIG_BLOCK, &passed, &g_previous_mask);
+  struct sigaction action {};
+  action.sa_sigaction = pass_signal_on;
+  action.sa_mask = passed;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  for (size_t i = 0; i < kPassedSignals.size(); ++i) {
+    g_replaced[i] = false;
+    struct sigaction& previous = g_previous[i];
+    if (::sigaction(kPassedSignals[i], nullptr, &previous) != 0) continue;
+    // A signal `kov` was started with ignored (`nohup` ignores SIGHUP) stays ignored.
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
+    g_replaced[i] = ::sigaction(kPassedSignals[i], &action, nullptr) == 0;
+  }
+}
+
+SignalsPassedToChild::~SignalsPassedToChild() {
+  g_child.store(0);
+  for (size_t i = 0; i < kPassedSignals.size(); ++i) {
+    if (g_replaced[i]) ::sigaction(kPassedSignals[i], &g_previous[i], nullptr);
+  }
+  ::sigprocmask(SIG_SETMASK, &g_previous_mask, nullptr);
+}
+
+common::ExitStatus SignalsPassedToChild::wait(common::Child& child) {
+  g_child.store(child.pid());
+  const sigset_t passed = passed_set();
+  ::sigprocmask(SIG_UNBLOCK, &passed, nullptr);
+  // Wait for the end without reaping: until the child is reaped its pid cannot go to another
+  // process, so a signal passed on meanwhile reaches no one else.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) throw common::os_error(errno);
+  }
+  g_child.store(0);
+  return child.wait();
+}
+
+}  // namespace kov::front
