@@ -1,5 +1,6 @@
 // kov-tui: the full-screen terminal interface of the daemon.
 
+#include <csignal>
 #include <exception>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 
 int main(int argc, char** argv) {
   kov::common::ignore_sigpipe();
+  // A write past the file size limit (the prompt history's, say) fails with EFBIG and is
+  // reported like any failed write, instead of ending the program with the terminal still raw.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     kov::tui::tui_main(args, kov::client::process_environment());

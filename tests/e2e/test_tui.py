@@ -170,6 +170,61 @@ class InterfaceTest(SandboxTest):
         end = self.assertInOrder(output, SET_UP + [b"kovd:ok"] + TEAR_DOWN)
         self.assertIn(output[end:], (b"", ESC + b"[?25h"))
 
+    def test_signals_that_end_it_by_default_give_the_terminal_back(self):
+        self.daemon()
+        for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGXCPU, signal.SIGPWR,
+                       signal.SIGRTMIN + 2):
+            with self.subTest(signal=number):
+                tui = self.session()
+                tui.wait_for("kovd:ok")
+                tui.kill(number)
+                self.assertEqual(tui.wait_exit(), 128 + number)
+                self.assertTerminalGivenBack(tui)
+                self.assertInOrder(tui.output(), SET_UP + [b"kovd:ok"] + TEAR_DOWN)
+
+    def test_kov_tui_ended_through_kov_gives_the_terminal_back(self):
+        self.daemon()
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                tui = TuiSession(self.box, argv=[program("kov"), "tui"], width=140,
+                                 height=30).start()
+                self.addCleanup(tui.stop)
+                tui.wait_for("kovd:ok")
+                front = tui.pid()
+                with open(f"/proc/{front}/task/{front}/children") as f:
+                    [child] = [int(pid) for pid in f.read().split()]
+                tui.kill(number)
+                # kov-tui ends by the signal kov passed on; kov reports that as status 1.
+                self.assertEqual(tui.wait_exit(), 1)
+                self.assertGone(child)
+                self.assertTerminalGivenBack(tui)
+                self.assertInOrder(tui.output(), SET_UP + [b"kovd:ok"] + TEAR_DOWN)
+
+    def test_a_save_past_the_file_size_limit_is_a_warning(self):
+        self.daemon()
+        history = os.path.join(self.box.data_home, "kov-shell", "input-history.json")
+        stored = "[" + ",".join(f'"echo entry {i:05} ' + "x" * 40 + '"' for i in range(1100)) + "]"
+        self.box.write_file(history, stored)
+        self.assertGreater(len(stored), 60000)
+        tui = TuiSession(self.box, argv=["prlimit", "--fsize=50000", program("kov-tui")],
+                         width=140, height=30).start()
+        self.addCleanup(tui.stop)
+        tui.wait_for("kovd:ok")
+        tui.type_text("echo over the limit")
+        tui.send_keys("Enter")
+        tui.wait_for("over the limit")
+        deadline = time.monotonic() + 10
+        while b"failed to save prompt history" not in tui.stderr():
+            self.assertLess(time.monotonic(), deadline, tui.stderr())
+            time.sleep(0.05)
+        self.assertIn(b"File too large", tui.stderr())
+        self.assertTrue(tui.running())
+        self.quit(tui)
+        self.assertTerminalGivenBack(tui)
+        with open(history) as f:
+            self.assertEqual(f.read(), stored)
+        self.assertEqual(os.listdir(os.path.dirname(history)), ["input-history.json"])
+
     def test_offline_start(self):
         tui = self.session(env={"KOV_DAEMON_BIN": "/nonexistent/kovd"})
         tui.wait_for("kovd:--")

@@ -110,10 +110,14 @@ class TuiSession:
     def type_text(self, text):
         self.tmux("send-keys", "-t", "main", "-l", text)
 
+    def pid(self):
+        """The pid of the program the pane runs (kov-tui, or what argv names)."""
+        with open(self._file("pid")) as f:
+            return int(f.read())
+
     def kill(self, sig):
         """Sends `sig` to kov-tui."""
-        with open(self._file("pid")) as f:
-            os.kill(int(f.read()), sig)
+        os.kill(self.pid(), sig)
 
     def resize(self, width, height):
         self.tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))

@@ -31,9 +31,11 @@ std::atomic<uint64_t> g_order{0};
 std::atomic<bool> g_ran{false};
 
 constexpr int kAlwaysSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
-constexpr int kDefaultOnlySignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int kMaxSignal = 65;
-struct sigaction g_previous[kMaxSignal];
+// The other signals whose default action ends the process (the real-time ones as well).
+constexpr int kDefaultOnlySignals[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM, SIGPIPE, SIGUSR1,
+                                       SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                                       SIGPWR,  SIGSTKFLT, SIGTRAP,   SIGSYS,  SIGIO};
+struct sigaction g_previous[NSIG];
 std::terminate_handler g_previous_terminate = nullptr;
 std::once_flag g_install_once;
 
@@ -126,6 +128,7 @@ void install_handlers() {
   }
   for (int sig : kAlwaysSignals) install(sig, false);
   for (int sig : kDefaultOnlySignals) install(sig, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, true);
   g_previous_terminate = std::set_terminate(on_terminate);
 }
 

@@ -10,11 +10,13 @@
 // re-raised, so the process ends as it would have). Running the layers uses only async-signal-safe
 // calls (write, tcsetattr) on bytes prepared when the layer was pushed.
 //
-// The signals: SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV always; SIGHUP, SIGINT, SIGQUIT, SIGTERM
-// only when their disposition was the default one (a program that handles or ignores them keeps
-// doing so). The thread that pushes the first layer gets an alternate signal stack, so a stack
-// overflow there is handled too. The handlers are installed with the first layer and stay
-// installed; with no layer left they only pass the fault on.
+// The signals: SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV always; every other signal whose default
+// action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS, SIGIO and the
+// real-time signals) only when its disposition was the default one (a program that handles or
+// ignores it keeps doing so). The thread that pushes the first layer gets an alternate signal
+// stack, so a stack overflow there is handled too. The handlers are installed with the first layer
+// and stay installed; with no layer left they only pass the fault on.
 
 #include <termios.h>
 

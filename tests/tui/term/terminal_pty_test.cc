@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "tui/term/input_reader.h"
@@ -50,6 +53,8 @@ ChildRun run_child(const char* mode, bool output_to_pipe = false) {
   EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    const rlimit no_core{0, 0};  // signals that would write a core write none
+    setrlimit(RLIMIT_CORE, &no_core);
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
@@ -148,6 +153,40 @@ TEST(TerminalPty, FaultsRestoreTheTerminalBeforeTheReport) {
       EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << c.mode;
     }
     EXPECT_TRUE(cooked(run.after)) << c.mode;
+  }
+}
+
+std::string tear_down_bytes() {
+  std::string s(kDisableMouseCapture);
+  s += kDisableBracketedPaste;
+  s += kPopKeyboardEnhancement;
+  s += kLeaveAlternateScreen;
+  s += kShowCursor;
+  return s;
+}
+
+TEST(TerminalPty, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM,      SIGPIPE,
+                              SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,    SIGPROF,
+                              SIGXCPU, SIGXFSZ, SIGPWR,   SIGSTKFLT,    SIGTRAP,
+                              SIGSYS,  SIGIO,   SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  for (int signal_number : signals) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ChildRun run = run_child(("signal:" + std::to_string(signal_number)).c_str());
+    EXPECT_EQ(run.output, setup_bytes(true) + tear_down_bytes());
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number) << run.status;
+    EXPECT_TRUE(cooked(run.after));
+  }
+}
+
+TEST(TerminalPty, ASignalTheProgramIgnoresLeavesItRunning) {
+  for (int signal_number : {SIGUSR1, SIGTERM, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ChildRun run = run_child(("ignored-signal:" + std::to_string(signal_number)).c_str());
+    // The program goes on and ends normally, giving the terminal back once.
+    EXPECT_EQ(run.output, setup_bytes(true) + tear_down_bytes());
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_TRUE(cooked(run.after));
   }
 }
 
