@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "common/atomic_file.h"
+#include "common/bounded_file.h"
 #include "common/error.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
@@ -31,36 +33,25 @@ int retry_on_interrupt(F&& call) {
   return result;
 }
 
+// Narrows a regular file to 0600. Anything else in its place (a FIFO, a link to a device) is
+// left as it is, for the read to refuse: its mode is not ours to change.
 void secure_file(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return;
+  } else if (errno == ENOENT) {
+    return;
+  }
   if (retry_on_interrupt([&] { return ::chmod(file.c_str(), 0600); }) == 0) return;
   if (errno == ENOENT) return;
   throw common::os_error_with_context(fmt::format("secure history file {}", file.string()), errno);
 }
 
-std::string read_whole_file(const fs::path& file, bool* missing) {
-  const int fd = retry_on_interrupt([&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      *missing = true;
-      return {};
-    }
-    throw common::os_error(errno);
-  }
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw common::os_error(err);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (!common::is_valid_utf8(text)) throw Error("the file is not valid UTF-8");
+// The file's text; none when it does not exist. Anything but a regular file of at most 16 MiB
+// is refused without waiting or reading on (a FIFO, a link to a device).
+std::optional<std::string> read_history_text(const fs::path& file) {
+  std::optional<std::string> text = common::read_bounded_file(file.string());
+  if (text && !common::is_valid_utf8(*text)) throw Error("the file is not valid UTF-8");
   return text;
 }
 
@@ -122,12 +113,11 @@ std::vector<std::string> parse_prompt_history(std::string_view text) {
 std::vector<std::string> load_prompt_history(const client::Environment& env) {
   const fs::path file = history_path(env);
   ensure_history_dir(file);
-  bool missing = false;
-  const std::string text = common::with_context(fmt::format("read history file {}", file.string()),
-                                                [&] { return read_whole_file(file, &missing); });
-  if (missing) return {};
+  const std::optional<std::string> text = common::with_context(
+      fmt::format("read history file {}", file.string()), [&] { return read_history_text(file); });
+  if (!text) return {};
   return common::with_context(fmt::format("parse history file {}", file.string()),
-                              [&] { return parse_prompt_history(text); });
+                              [&] { return parse_prompt_history(*text); });
 }
 
 void save_prompt_history(const client::Environment& env, const std::vector<std::string>& entries) {

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "common/bounded_file.h"
 #include "common/error.h"
 #include "common/logging.h"
 #include "tests/common/file_size_limit.h"
@@ -127,6 +129,55 @@ TEST_F(PromptHistoryFile, ReadErrorsNameTheFile) {
   fs::create_directory(file);  // a directory where the file should be
   EXPECT_EQ(error_messages([&] { load_prompt_history(env); }).front(),
             "read history file " + file.string());
+}
+
+TEST_F(PromptHistoryFile, OnlyARegularFileOfAtMost16MiBIsRead) {
+  common::init_logging();
+  const std::string entry(1000, 'x');
+  // The largest history that loads: 16 MiB exactly, in entries of a thousand bytes.
+  std::string largest = "[";
+  size_t entries = 0;
+  for (; largest.size() + entry.size() + 4 <= common::kMaxFileSize; ++entries) {
+    if (entries > 0) largest += ',';
+    largest += '"' + entry + '"';
+  }
+  largest += ']';
+  largest.append(common::kMaxFileSize - largest.size(), ' ');
+  write_file(file, largest);
+  EXPECT_EQ(load_prompt_history(env).size(), entries);
+
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO, which would wait for a writer for ever",
+       [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file (a FIFO)"},
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", file); },
+       "not a regular file (a character device)"},
+      {"one byte over 16 MiB", [&] { write_file(file, largest + " "); },
+       "file is larger than 16777216 bytes"},
+  };
+  struct stat device_before {};
+  ASSERT_EQ(::stat("/dev/zero", &device_before), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    c.make();
+    EXPECT_EQ(error_messages([&] { load_prompt_history(env); }),
+              (std::vector<std::string>{"read history file " + file.string(), c.cause}));
+
+    ::testing::internal::CaptureStderr();
+    PromptHistorySync history(env);
+    EXPECT_TRUE(history.load().empty());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("failed to load prompt history"), std::string::npos) << log;
+  }
+  // What the link pointed at kept its mode.
+  struct stat device_after {};
+  ASSERT_EQ(::stat("/dev/zero", &device_after), 0);
+  EXPECT_EQ(device_after.st_mode, device_before.st_mode);
 }
 
 TEST_F(PromptHistoryFile, FailedWriteKeepsTheOldHistory) {
