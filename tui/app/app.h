@@ -24,6 +24,7 @@
 #include "tui/app/clipboard.h"
 #include "tui/app/command_record.h"
 #include "tui/app/display_tab.h"
+#include "tui/app/early_script_finishes.h"
 #include "tui/app/foreground_attachment.h"
 #include "tui/app/input_line.h"
 #include "tui/app/job_rows.h"
@@ -62,8 +63,8 @@ struct App {
   std::optional<std::string> session_name;
   bool session_refresh = false;
   RecordLinks record_links;
-  std::unordered_map<std::string, CronTriggerLink> cron_trigger_records;     // by job id
-  std::unordered_map<std::string, EarlyScriptFinish> early_script_finishes;  // by script id
+  std::unordered_map<std::string, CronTriggerLink> cron_trigger_records;  // by job id
+  EarlyScriptFinishes early_script_finishes;
   std::optional<client::ConnectionHandle> connection;
   std::optional<common::Sender<client::Connector>> reconnect_sender;
   std::optional<client::RestartHook> restart_hook;

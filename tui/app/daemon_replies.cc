@@ -145,12 +145,9 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
                 *record(script_created_text(created.source, created.items, created.submit_error),
                         status, created.script_id);
             app.record_links.scripts.insert_or_assign(created.script_id, index);
-            auto early = app.early_script_finishes.find(created.script_id);
-            if (early != app.early_script_finishes.end()) {
-              EarlyScriptFinish finish = early->second;
-              app.early_script_finishes.erase(early);
-              append_script_finish(app, created.script_id, finish.status, finish.exit_code,
-                                   finish.failed_item_index);
+            if (auto finish = app.early_script_finishes.take(created.script_id)) {
+              append_script_finish(app, created.script_id, finish->status, finish->exit_code,
+                                   finish->failed_item_index);
             }
           },
           [&](protocol::ok::JobCreated& created) {
@@ -345,8 +342,8 @@ void apply_script_finished(App& app, std::string_view script_id,
   bool command_pending = std::any_of(app.pending_requests.begin(), app.pending_requests.end(),
                                      [](const auto& entry) { return is_command(entry.second); });
   if (!command_pending) return;
-  app.early_script_finishes.insert_or_assign(
-      std::string(script_id), EarlyScriptFinish{status, exit_code, failed_item_index});
+  app.early_script_finishes.remember(script_id,
+                                     EarlyScriptFinish{status, exit_code, failed_item_index});
 }
 
 void handle_daemon_event(App& app, protocol::EventPayload payload) {

@@ -3,12 +3,8 @@
 // is emptied whenever the records are, so no index outlives its record.
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_map>
-
-#include "protocol/event_payload.h"
 
 namespace kov::tui {
 
@@ -22,13 +18,6 @@ struct RecordLinks {
 struct CronTriggerLink {
   std::string cron_id;
   size_t record = 0;
-};
-
-// A script finish that arrived before its script had a record.
-struct EarlyScriptFinish {
-  protocol::ScriptFinishStatus status = protocol::ScriptFinishStatus::Done;
-  std::int32_t exit_code = 0;
-  std::optional<std::uint64_t> failed_item_index;
 };
 
 }  // namespace kov::tui

@@ -168,6 +168,43 @@ TEST(Responses, ScriptCreatedAndAFinishThatCameFirst) {
   EXPECT_EQ(f.app.crons[0].label, "every min");
 }
 
+TEST(Responses, FinishesOfUnknownScriptsAreKeptForTheNewest256Only) {
+  AppFixture f;
+  f.connect();
+  std::uint32_t first = f.submit(":script a.kov");
+  // A daemon reporting the ends of scripts this client never sees while a command is pending.
+  constexpr int kFinishes = 300'000;
+  for (int i = 0; i < kFinishes; ++i) {
+    f.event(protocol::event::ScriptFinished{"S" + std::to_string(i),
+                                            protocol::ScriptFinishStatus::Done, i % 7});
+  }
+  EXPECT_EQ(f.app.early_script_finishes.size(), kMaxEarlyScriptFinishes);
+  // A second finish of a kept script replaces the first, as the newest.
+  const std::string oldest_kept = "S" + std::to_string(kFinishes - kMaxEarlyScriptFinishes);
+  f.event(protocol::event::ScriptFinished{oldest_kept, protocol::ScriptFinishStatus::Failed, 9});
+  EXPECT_EQ(f.app.early_script_finishes.size(), kMaxEarlyScriptFinishes);
+
+  struct Case {
+    std::string script_id;
+    std::string finish;  // what the card says of the end; empty: nothing yet
+  };
+  const std::string dropped = "S" + std::to_string(kFinishes - kMaxEarlyScriptFinishes - 1);
+  const std::vector<Case> cases = {
+      {oldest_kept, "\nscript finished: Failed, exit=9"},
+      {"S" + std::to_string(kFinishes - 1),
+       "\nscript finished: Done, exit=" + std::to_string((kFinishes - 1) % 7)},
+      {dropped, ""},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].script_id);
+    ok::ScriptCreated created;
+    created.script_id = cases[i].script_id;
+    f.respond(i == 0 ? first : f.submit(":script b.kov"), created);
+    EXPECT_EQ(f.last_record().body, "submitted 0 item(s)" + cases[i].finish);
+  }
+  EXPECT_EQ(f.app.early_script_finishes.size(), kMaxEarlyScriptFinishes - 2);
+}
+
 TEST(Responses, ScriptCreatedWithASubmitErrorIsAnError) {
   AppFixture f;
   f.connect();
