@@ -44,6 +44,10 @@ std::filesystem::path write_temporary(const std::filesystem::path& target,
                                       std::string_view contents, std::optional<mode_t> mode) {
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
+  // A device or FIFO (a link may lead anywhere) is never replaced by a file of ours.
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    throw Error("not a regular file");
+  }
   if (!mode && exists) mode = old.st_mode & 07777;
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   for (int attempt = 0;; ++attempt) {

@@ -12,10 +12,11 @@
 namespace kov::common {
 
 // Writes `contents` to `path`, creating the file when it does not exist. A symbolic link is
-// written through: its final target is replaced and the link stays. An existing file keeps its
-// owner where we may set it. Its mode is `mode` when given (whatever the umask), else an existing
-// file keeps its mode and a new one gets 0666 less the umask. The directory must exist. Throws
-// common::Error over the OS error of the step that failed.
+// written through: its final target is replaced and the link stays; a target that exists and is
+// not a regular file (a device, a FIFO, a socket) is refused with "not a regular file". An existing
+// file keeps its owner where we may set it. Its mode is `mode` when given (whatever the umask),
+// else an existing file keeps its mode and a new one gets 0666 less the umask. The directory must
+// exist. Throws common::Error over the OS error of the step that failed.
 void replace_file_atomically(const std::filesystem::path& path, std::string_view contents,
                              std::optional<mode_t> mode = std::nullopt);
 

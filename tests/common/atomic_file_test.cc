@@ -117,6 +117,23 @@ TEST_F(AtomicFileTest, WritesThroughSymbolicLinks) {
   }
 }
 
+TEST_F(AtomicFileTest, WhatIsNotARegularFileIsNeverReplaced) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_symlink(path("fifo"), path("link"));
+  for (const char* name : {"fifo", "link"}) {
+    SCOPED_TRACE(name);
+    try {
+      replace_file_atomically(path(name), "new\n", 0600);
+      ADD_FAILURE() << "replaced";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(), "not a regular file");
+    }
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    EXPECT_TRUE(fs::is_symlink(path("link")));
+    EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "link"}));
+  }
+}
+
 // A write that fails half-way (here the file size limit, which binds root as well) leaves the
 // old file whole and no temporary file behind.
 TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFile) {

@@ -180,6 +180,32 @@ TEST_F(PromptHistoryFile, OnlyARegularFileOfAtMost16MiBIsRead) {
   EXPECT_EQ(device_after.st_mode, device_before.st_mode);
 }
 
+TEST_F(PromptHistoryFile, ASaveNeverReplacesWhatIsNotARegularFile) {
+  common::init_logging();
+  const fs::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(history_dir);
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a link to a FIFO" : "a FIFO");
+    fs::remove(file);
+    if (linked) {
+      fs::create_symlink(fifo, file);
+    } else {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    PromptHistorySync history(env);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(history.load().empty());
+    history.sync({"a"});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("failed to save prompt history"), std::string::npos) << log;
+    EXPECT_NE(log.find("not a regular file"), std::string::npos) << log;
+    EXPECT_TRUE(history.saved().empty());
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(fs::is_symlink(file), linked);
+  }
+}
+
 TEST_F(PromptHistoryFile, FailedWriteKeepsTheOldHistory) {
   save_prompt_history(env, {"kept"});
   // A file size limit below the new text makes the write fail half way.
