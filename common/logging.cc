@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/utf8.h"
+#include "common/visible_text.h"
 
 namespace kov::common {
 namespace {
@@ -153,13 +154,13 @@ std::string format_log_line(std::string_view timestamp, LogLevel level, std::str
   std::string line;
   if (colour) {
     line = fmt::format("\x1b[2m{}\x1b[0m {}{}\x1b[0m \x1b[2m{}:\x1b[0m {}", timestamp,
-                       level_colour(level), level_name(level), target, message);
+                       level_colour(level), level_name(level), target, visible_text(message));
   } else {
-    line = fmt::format("{} {} {}: {}", timestamp, level_name(level), target, message);
+    line = fmt::format("{} {} {}: {}", timestamp, level_name(level), target, visible_text(message));
   }
   for (const auto& [key, value] : fields) {
-    line += colour ? fmt::format(" \x1b[3m{}\x1b[0m={}", key, value)
-                   : fmt::format(" {}={}", key, value);
+    line += colour ? fmt::format(" \x1b[3m{}\x1b[0m={}", key, visible_text(value))
+                   : fmt::format(" {}={}", key, visible_text(value));
   }
   line.push_back('\n');
   return line;

@@ -1,7 +1,8 @@
 #pragma once
 // Structured logging to standard error, filtered by KOV_LOG ("level" or "target=level" directives,
 // comma-separated). Unset, not UTF-8 or unparsable: "warn". Empty: nothing. NO_COLOR non-empty
-// turns colour off.
+// turns colour off. The message and the field values may hold text a peer wrote: their control
+// characters are shown escaped (common/visible_text), wherever the lines go.
 
 #include <optional>
 #include <string>
@@ -36,7 +37,7 @@ using LogFields = std::vector<std::pair<std::string_view, std::string>>;
 void log_event(LogLevel level, std::string_view target, std::string_view message,
                const LogFields& fields = {});
 
-// The line log_event writes, without colour; exposed for tests.
+// The line log_event writes, message and field values shown escaped; exposed for tests.
 std::string format_log_line(std::string_view timestamp, LogLevel level, std::string_view target,
                             std::string_view message, const LogFields& fields, bool colour);
 

@@ -37,5 +37,36 @@ TEST(LogLine, PlainForm) {
             "T  WARN kov_client::run: lost id=7\n");
 }
 
+// A daemon's code, message or id reaches the log inside the message or a field: its controls are
+// shown escaped, so a log line on a terminal cannot retitle the window, set the clipboard, clear
+// the screen or make the terminal answer.
+TEST(LogLine, PeerTextIsShownEscaped) {
+  struct Case {
+    std::string message, value, plain;
+  } cases[] = {
+      {"invalid chunk: \x1b]0;pwned\x07", "J1\x1b[2J",
+       "T  WARN app: invalid chunk: \\u{1b}]0;pwned\\u{7} id=J1\\u{1b}[2J\n"},
+      {"failed", "later\r\x1b[KT ERROR app: forged",
+       "T  WARN app: failed id=later\\r\\u{1b}[KT ERROR app: forged\n"},
+      {"clipboard \x1b]52;c;aGk=\x07 \xC2\x9B"
+       "6n",
+       "\x7f\xFF", "T  WARN app: clipboard \\u{1b}]52;c;aGk=\\u{7} \\u{9b}6n id=\\u{7f}\\xff\n"},
+      // Our own error chains keep their lines.
+      {"failed to run kovd start", "no kovd\nfailed to run `kovd`",
+       "T  WARN app: failed to run kovd start id=no kovd\nfailed to run `kovd`\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_log_line("T", LogLevel::Warn, "app", c.message, {{"id", c.value}}, false),
+              c.plain);
+    // In colour only our own sequences remain.
+    const std::string coloured =
+        format_log_line("T", LogLevel::Warn, "app", c.message, {{"id", c.value}}, true);
+    EXPECT_EQ(coloured.find("pwned\x07"), std::string::npos);
+    EXPECT_EQ(coloured.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(coloured.find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(coloured.find("\x1b]52"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kov::common
