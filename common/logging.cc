@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,9 @@ struct Logger {
   LogFilter filter{LogLevel::Warn, {}};
   bool colour = false;
   bool installed = false;
+  // Where lines go; changed under write_mutex.
+  int file_fd = -1;
+  bool to_stderr = true;
 };
 
 Logger& logger() {
@@ -77,6 +81,17 @@ const char* level_colour(LogLevel level) {
       return "\x1b[35m";
   }
   return "";
+}
+
+// Writes the whole line or gives up quietly: a log that cannot be written is no reason to disturb
+// anything else.
+void write_quietly(int fd, std::string_view line) {
+  while (!line.empty()) {
+    const ssize_t n = ::write(fd, line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    line.remove_prefix(static_cast<size_t>(n));
+  }
 }
 
 std::optional<std::string> env_text(const char* name) {
@@ -179,9 +194,26 @@ void log_event(LogLevel level, std::string_view target, std::string_view message
   std::string timestamp =
       fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, micros);
-  std::string line = format_log_line(timestamp, level, target, message, fields, logger().colour);
+  Logger& l = logger();
   std::lock_guard lock(write_mutex);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  if (l.to_stderr) {
+    const std::string line = format_log_line(timestamp, level, target, message, fields, l.colour);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  if (l.file_fd >= 0) {
+    write_quietly(l.file_fd, format_log_line(timestamp, level, target, message, fields, false));
+  }
+}
+
+void divert_log(int file_fd, bool to_stderr) {
+  Logger& l = logger();
+  std::lock_guard lock(write_mutex);
+  l.file_fd = file_fd;
+  l.to_stderr = to_stderr;
+}
+
+void end_log_diversion() {
+  divert_log(-1, true);
 }
 
 }  // namespace kov::common

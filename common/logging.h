@@ -37,6 +37,14 @@ using LogFields = std::vector<std::pair<std::string_view, std::string>>;
 void log_event(LogLevel level, std::string_view target, std::string_view message,
                const LogFields& fields = {});
 
+// While a program's screen owns the terminal, log lines go to `file_fd` (never coloured; -1: no
+// file) and to standard error only when `to_stderr`. A line that cannot be written is dropped:
+// nothing is reported. The descriptor stays the caller's and must stay open until
+// end_log_diversion.
+void divert_log(int file_fd, bool to_stderr);
+// Log lines go to standard error again.
+void end_log_diversion();
+
 // The line log_event writes, message and field values shown escaped; exposed for tests.
 std::string format_log_line(std::string_view timestamp, LogLevel level, std::string_view target,
                             std::string_view message, const LogFields& fields, bool colour);

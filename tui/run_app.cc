@@ -16,6 +16,7 @@
 #include "tui/debug/frame_capture.h"
 #include "tui/debug/snapshot_update.h"
 #include "tui/event_sources.h"
+#include "tui/log_file.h"
 #include "tui/prompt_history_sync.h"
 #include "tui/term/sequences.h"
 #include "tui/term/terminal.h"
@@ -71,6 +72,8 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
   // 3.-7. The terminal: raw mode and the alternate screen, then the guard, bracketed paste, the
   // keyboard enhancement push and the fault layer for the input modes. Declared in this order so
   // that on an error end everything made later is dropped first and the terminal goes last.
+  // Log lines keep off the terminal while it is ours (the diversion ends after it is given back).
+  LogFileDiversion log_diversion(env, descriptors.output);
   term::Terminal terminal(descriptors.input, descriptors.output);
   term::TerminalGuard guard(terminal);
   write_group(terminal, term::kEnableBracketedPaste, "enable bracketed paste");

@@ -1,6 +1,10 @@
 #include "common/logging.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace kov::common {
 namespace {
@@ -66,6 +70,54 @@ TEST(LogLine, PeerTextIsShownEscaped) {
     EXPECT_EQ(coloured.find("\x1b[K"), std::string::npos);
     EXPECT_EQ(coloured.find("\x1b]52"), std::string::npos);
   }
+}
+
+// A diverted log: the file gets plain lines, standard error gets them only when asked; a file
+// that cannot be written loses the line and nothing else happens.
+TEST(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
+  ::unsetenv("KOV_LOG");
+  init_logging();
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const int fd = ::fileno(file);
+  auto file_text = [&] {
+    std::string text(static_cast<size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(::pread(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    return text;
+  };
+  struct Case {
+    int file_fd;
+    bool to_stderr;
+    const char* message;
+    bool in_file, on_stderr;
+  } cases[] = {
+      {fd, false, "first", true, false},
+      {fd, true, "second", true, true},
+      {-1, false, "third", false, false},
+      {1 << 20, false, "fourth: no such descriptor", false, false},
+  };
+  for (const Case& c : cases) {
+    divert_log(c.file_fd, c.to_stderr);
+    ::testing::internal::CaptureStderr();
+    log_event(LogLevel::Warn, "test", c.message, {{"peer", "\x1b[2J"}});
+    log_event(LogLevel::Info, "test", "filtered out");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string text = file_text();
+    EXPECT_EQ(text.find(c.message) != std::string::npos, c.in_file) << c.message << text;
+    EXPECT_EQ(err.find(c.message) != std::string::npos, c.on_stderr) << c.message << err;
+    EXPECT_EQ(text.find("filtered out"), std::string::npos);
+  }
+  EXPECT_EQ(file_text().find("\x1b"), std::string::npos) << "never coloured, never raw";
+  const std::string text = file_text();
+  EXPECT_NE(text.find(" WARN test: second peer=\\u{1b}[2J\n"), std::string::npos) << text;
+
+  end_log_diversion();
+  ::testing::internal::CaptureStderr();
+  log_event(LogLevel::Warn, "test", "back on standard error");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("back on standard error"),
+            std::string::npos);
+  EXPECT_EQ(file_text().find("back on standard error"), std::string::npos);
+  std::fclose(file);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 
 Each session runs its own tmux server (`tmux -L <unique> -f /dev/null`, its socket inside the
 sandbox) with one pane of the given size, in which a small shell wrapper runs kov-tui with the
-sandbox's environment, sends its standard error to a file, records the exit status and the
+sandbox's environment, sends its standard error to a file (or, with `stderr_to_file=False`,
+leaves it on the pane's terminal), records the exit status and the
 terminal's line settings before and after, and then keeps the pane open so that the terminal
 state kov-tui left behind can still be read; the pane's output bytes are piped to a file. The server is always killed at the end.
 
@@ -38,8 +39,10 @@ PANE_FLAGS = ("alternate_on", "cursor_flag", "mouse_any_flag", "mouse_button_fla
 
 
 class TuiSession:
-    def __init__(self, box, args=(), env=None, width=100, height=30, argv=None):
+    def __init__(self, box, args=(), env=None, width=100, height=30, argv=None,
+                 stderr_to_file=True):
         self.box = box
+        self.stderr_to_file = stderr_to_file
         self.width = width
         self.height = height
         self.name = f"kov-{os.getpid()}-{next(_counter)}"
@@ -73,11 +76,12 @@ class TuiSession:
         command = " ".join(shlex.quote(a) for a in [
             "sh", "-c", f"echo $$ > {shlex.quote(self._file('pid'))}; exec \"$0\" \"$@\"",
             *self.argv])
+        redirect = f" 2> {self._file('stderr')}" if self.stderr_to_file else ""
         # The wrapper waits until the pane's output is piped to a file, so that the file holds
         # every byte kov-tui writes.
         wrapper = (f"while [ ! -e {self._file('go')} ]; do sleep 0.01; done; "
                    f"stty -g > {self._file('stty-before')}; "
-                   f"{command} 2> {self._file('stderr')}; "
+                   f"{command}{redirect}; "
                    f"echo $? > {self._file('status.tmp')}; "
                    f"stty -g > {self._file('stty-after')}; "
                    f"mv {self._file('status.tmp')} {self._file('status')}; "

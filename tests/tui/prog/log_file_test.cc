@@ -1,0 +1,170 @@
+// kov-tui's log file: where it lies, how it is created and appended to, what is refused, and
+// when standard error still gets the lines.
+
+#include "tui/log_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "common/error.h"
+#include "common/logging.h"
+#include "tests/tui/prog/temp_dir.h"
+
+namespace kov::tui {
+namespace {
+
+namespace fs = std::filesystem;
+using client::Environment;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> open_errors(const fs::path& path) {
+  try {
+    ::close(open_log_file(path));
+  } catch (const common::Error& error) {
+    return error.messages();
+  }
+  return {};
+}
+
+TEST(LogFilePath, FromStateHomeElseHome) {
+  struct Case {
+    Environment env;
+    std::optional<fs::path> path;
+  };
+  const std::vector<Case> cases = {
+      {{{{"XDG_STATE_HOME", "/state"}, {"HOME", "/home/u"}}}, "/state/kov-shell/kov-tui.log"},
+      {{{{"XDG_STATE_HOME", ""}, {"HOME", "/home/u"}}},
+       "/home/u/.local/state/kov-shell/kov-tui.log"},
+      {{{{"HOME", "/home/u"}}}, "/home/u/.local/state/kov-shell/kov-tui.log"},
+      {{{{"HOME", ""}}}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(log_file_path(c.env), c.path);
+}
+
+TEST(LogFile, CreatedPrivateAndAppended) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "state" / "kov-shell" / "kov-tui.log";
+  for (const char* line : {"first\n", "second\n"}) {
+    const int fd = open_log_file(file);
+    EXPECT_EQ(::write(fd, line, std::strlen(line)), static_cast<ssize_t>(std::strlen(line)));
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    ::close(fd);
+  }
+  EXPECT_EQ(read_file(file), "first\nsecond\n");
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file.parent_path()), 0700u);
+
+  // An existing file and directory open to others are narrowed.
+  ::chmod(file.c_str(), 0644);
+  ::chmod(file.parent_path().c_str(), 0755);
+  ::close(open_log_file(file));
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file.parent_path()), 0700u);
+}
+
+TEST(LogFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  testing::TempDir dir;
+  const fs::path fifo = dir.path() / "fifo" / "kov-tui.log";
+  fs::create_directories(fifo.parent_path());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path directory = dir.path() / "dir" / "kov-tui.log";
+  fs::create_directories(directory);
+  const fs::path blocked = dir.path() / "file" / "kov-tui.log";
+  dir.write("file", "a file where the directory should be");
+
+  // A FIFO without a reader, and one with a reader (which opens): both refused at once.
+  EXPECT_EQ(open_errors(fifo).front(), "open log file " + fifo.string());
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(open_errors(fifo),
+            (std::vector<std::string>{"open log file " + fifo.string(), "not a regular file"}));
+  ::close(reader);
+  EXPECT_EQ(open_errors(directory).front(), "open log file " + directory.string());
+  EXPECT_EQ(open_errors(blocked).front(), "create log directory " + blocked.parent_path().string());
+}
+
+TEST(LogFile, SameTerminalOnlyForTheInterfacesOwnTerminal) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int other_master = -1;
+  int other_slave = -1;
+  ASSERT_EQ(::openpty(&other_master, &other_slave, nullptr, nullptr, nullptr), 0);
+  char* name = ::ptsname(master);
+  ASSERT_NE(name, nullptr);
+  const int reopened = ::open(name, O_RDWR | O_NOCTTY);
+  ASSERT_GE(reopened, 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+
+  EXPECT_TRUE(is_same_terminal(slave, slave));
+  EXPECT_TRUE(is_same_terminal(reopened, slave));
+  EXPECT_FALSE(is_same_terminal(other_slave, slave));
+  EXPECT_FALSE(is_same_terminal(pipe_fds[1], slave));
+  EXPECT_FALSE(is_same_terminal(slave, pipe_fds[1]));
+  for (int fd : {master, slave, other_master, other_slave, reopened, pipe_fds[0], pipe_fds[1]}) {
+    ::close(fd);
+  }
+}
+
+// While the diversion lives, a log event lands in the file and not on standard error when that
+// is the interface's terminal; afterwards standard error has the lines again.
+TEST(LogFileDiversion, KeepsLinesOffTheInterfacesTerminal) {
+  ::unsetenv("KOV_LOG");
+  common::init_logging();
+  testing::TempDir dir;
+  const Environment env{{{"XDG_STATE_HOME", dir.str("state")}}};
+  const fs::path file = dir.path() / "state" / "kov-shell" / "kov-tui.log";
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  for (const bool stderr_is_terminal : {true, false}) {
+    ::testing::internal::CaptureStderr();
+    {
+      // The diversion looks at standard error once, when it starts.
+      const int captured = ::dup(STDERR_FILENO);
+      if (stderr_is_terminal) ::dup2(slave, STDERR_FILENO);
+      LogFileDiversion diversion(env, slave);
+      ::dup2(captured, STDERR_FILENO);
+      ::close(captured);
+      common::log_event(common::LogLevel::Warn, "test", "while the interface runs",
+                        {{"on_stderr", stderr_is_terminal ? "no" : "yes"}});
+    }
+    common::log_event(common::LogLevel::Warn, "test", "after the interface");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("while the interface runs") != std::string::npos, !stderr_is_terminal)
+        << err;
+    EXPECT_NE(err.find("after the interface"), std::string::npos) << err;
+  }
+  const std::string text = read_file(file);
+  EXPECT_NE(text.find("WARN test: while the interface runs on_stderr=no\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("WARN test: while the interface runs on_stderr=yes\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("after the interface"), std::string::npos) << text;
+  ::close(master);
+  ::close(slave);
+}
+
+}  // namespace
+}  // namespace kov::tui
