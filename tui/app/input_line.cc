@@ -73,7 +73,14 @@ void insert_at_cursor(InputLine& line, std::string_view text) {
 }
 
 void paste_into_input(InputLine& line, std::string_view text) {
-  insert_at_cursor(line, text);
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r')) {
+    lines.append(text.substr(0, cr)).push_back('\n');
+    text.remove_prefix(text.substr(cr + 1, 1) == "\n" ? cr + 2 : cr + 1);
+  }
+  lines.append(text);
+  insert_at_cursor(line, lines);
 }
 
 void replace_range(InputLine& line, TextRange range, std::string_view replacement) {

@@ -33,8 +33,9 @@ struct TextRange {
   bool operator==(const TextRange&) const = default;
 };
 
-// Inserting ends history browsing: the typed character (or "\n"), a paste (inserted exactly as
-// received, line feeds and carriage returns included), a completion's replacement.
+// Inserting ends history browsing: the typed character (or "\n"), a paste, a completion's
+// replacement. A paste is inserted as received except for its line ends: terminals send a
+// multi-line paste with carriage returns, so CR LF and a lone CR become LF.
 void insert_at_cursor(InputLine& line, std::string_view text);
 void paste_into_input(InputLine& line, std::string_view text);
 // Replaces `range` by `replacement` and puts the cursor right after it.

@@ -9,6 +9,7 @@
 #include "app_fixture.h"
 #include "tests/tui/term/key_events.h"
 #include "tui/app/foreground_input.h"
+#include "tui/term/input_decoder.h"
 
 namespace kov::tui {
 namespace {
@@ -286,6 +287,37 @@ TEST_F(ForegroundTest, PastesAreBracketedWhenTheJobAskedForIt) {
   f.handle(app_event::Paste{"ls"});
   EXPECT_EQ(sent(), (std::vector<std::string>{"FgInput(ls)", "FgInput()",
                                               "FgInput(\x1b[200~ls\x1b[201~)"}));
+}
+
+// From the terminal's bytes to where the paste goes: the input line gets line feeds for the
+// line ends, an attached job gets the text as the terminal sent it.
+TEST_F(ForegroundTest, PastedLineEndsBecomeLineFeedsOnlyInTheInputLine) {
+  struct Case {
+    std::string text, in_input;
+  } cases[] = {
+      {"echo one\r\necho two", "echo one\necho two"},
+      {"echo one\recho two\r", "echo one\necho two\n"},
+      {"a\r\r\nb\n\rc", "a\n\nb\n\nc"},
+      {"no line end", "no line end"},
+  };
+  auto decoded_paste = [](const std::string& text) {
+    term::InputDecoder decoder;
+    std::vector<term::Event> events;
+    decoder.feed("\x1b[200~" + text + "\x1b[201~", events);
+    EXPECT_EQ(events.size(), 1u);
+    const auto* paste = events.empty() ? nullptr : std::get_if<term::PasteEvent>(&events[0]);
+    return paste ? paste->text : std::string();
+  };
+  for (const Case& c : cases) {
+    f.app.input_line = InputLine{};
+    f.handle(app_event::Paste{decoded_paste(c.text)});
+    EXPECT_EQ(f.app.input_line.text, c.in_input);
+  }
+  attach(attachment_info("J1", 1, ForegroundRole::Controller, false));
+  for (const Case& c : cases) {
+    f.handle(app_event::Paste{decoded_paste(c.text)});
+    EXPECT_EQ(sent(), (std::vector<std::string>{"FgInput(" + c.text + ")"}));
+  }
 }
 
 TEST_F(ForegroundTest, CtrlBracketClaimsAndReleasesOneRequestAtATime) {

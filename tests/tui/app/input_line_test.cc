@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,13 +87,44 @@ TEST(InputLineTest, InsertionEndsBrowsingButDeletionsAndMotionsDoNot) {
   EXPECT_FALSE(line.history_index);
 }
 
-TEST(InputLineTest, PasteInsertsExactlyAsReceived) {
-  InputLine line = parse("a|b");
-  line.history = {"x"};
-  line.history_index = 0;
-  paste_into_input(line, "x\r\ny");
-  EXPECT_EQ(show(line), "ax\r\ny|b");
-  EXPECT_FALSE(line.history_index);
+// Terminals send a multi-line paste with carriage returns: in the input line every line end is
+// a line feed, so the pasted lines are the lines submitted.
+TEST(InputLineTest, PasteInsertsTheTextWithLineFeedsForLineEnds) {
+  struct Case {
+    std::string pasted, shown;
+  } cases[] = {
+      {"x\r\ny", "ax\ny|b"},
+      {"x\ry", "ax\ny|b"},
+      {"x\ny", "ax\ny|b"},
+      {"x\r\r\ny", "ax\n\ny|b"},
+      {"x\n\ry", "ax\n\ny|b"},
+      {"\r\n\r\n", "a\n\n|b"},
+      {"x\r", "ax\n|b"},
+      {"\r", "a\n|b"},
+      {"tab\tand \xC3\xA9\x1b[A", "atab\tand \xC3\xA9\x1b[A|b"},
+      {"", "a|b"},
+  };
+  for (const Case& c : cases) {
+    InputLine line = parse("a|b");
+    line.history = {"x"};
+    line.history_index = 0;
+    paste_into_input(line, c.pasted);
+    EXPECT_EQ(show(line), c.shown) << c.pasted;
+    EXPECT_FALSE(line.history_index);
+  }
+}
+
+TEST(InputLineTest, AMegabytePasteOfCrLfLinesKeepsEveryLine) {
+  std::string pasted;
+  for (int i = 0; i < 100000; ++i) pasted += "echo line " + std::to_string(i) + "\r\n";
+  ASSERT_GT(pasted.size(), 1u << 20);
+  InputLine line;
+  paste_into_input(line, pasted);
+  EXPECT_EQ(line.text.size(), pasted.size() - 100000);
+  EXPECT_EQ(line.text.find('\r'), std::string::npos);
+  EXPECT_EQ(std::count(line.text.begin(), line.text.end(), '\n'), 100000);
+  EXPECT_EQ(line.text.substr(line.text.size() - 16), "echo line 99999\n");
+  EXPECT_EQ(line.cursor, line.text.size());
 }
 
 TEST(InputLineTest, TakeSubmissionStoresNonBlankTextsUnchanged) {
