@@ -197,26 +197,56 @@ void InputDecoder::feed(std::string_view bytes, std::vector<Event>& events) {
   size_t pos = 0;
   while (pos < buffer_.size()) {
     if (in_paste_) {
-      size_t end = buffer_.find(kPasteEnd, pos);
-      if (end == std::string::npos) {
-        // Keep what could be the start of the end marker.
-        size_t keep = std::min(buffer_.size() - pos, kPasteEnd.size() - 1);
-        paste_.append(buffer_, pos, buffer_.size() - pos - keep);
-        pos = buffer_.size() - keep;
-        break;
-      }
-      paste_.append(buffer_, pos, end - pos);
-      events.emplace_back(PasteEvent{common::to_utf8_lossy(paste_)});
-      paste_.clear();
-      in_paste_ = false;
-      pos = end + kPasteEnd.size();
+      pos += take_paste(pos, events);
+      if (in_paste_) break;  // the rest of the paste is still to come
       continue;
     }
-    size_t used = decode_one(pos, events);
+    const size_t used = decode_one(pos, events);
     if (used == 0) break;
     pos += used;
   }
   buffer_.erase(0, pos);
+}
+
+size_t InputDecoder::take_paste(size_t pos, std::vector<Event>& events) {
+  const size_t end = buffer_.find(kPasteEnd, pos);
+  const size_t room = kMaxPaste - paste_.size();
+  if (end != std::string::npos && end - pos <= room) {
+    paste_.append(buffer_, pos, end - pos);
+    deliver_paste(events);
+    return end - pos + kPasteEnd.size();
+  }
+  const size_t text = end != std::string::npos ? end - pos : buffer_.size() - pos;
+  if (text <= room) {
+    // No marker yet: keep what could be its start.
+    const size_t taken = text - std::min(text, kPasteEnd.size() - 1);
+    paste_.append(buffer_, pos, taken);
+    return taken;
+  }
+  // More text than the paste may hold: it ends here, before a character cut in two.
+  size_t take = room;
+  for (int back = 0;
+       back < 3 && take > 0 && (static_cast<unsigned char>(buffer_[pos + take]) & 0xC0) == 0x80;
+       ++back) {
+    --take;
+  }
+  paste_.append(buffer_, pos, take);
+  deliver_paste(events);
+  return take;
+}
+
+void InputDecoder::deliver_paste(std::vector<Event>& events) {
+  events.emplace_back(PasteEvent{common::to_utf8_lossy(paste_)});
+  paste_.clear();
+  paste_.shrink_to_fit();
+  in_paste_ = false;
+}
+
+void InputDecoder::end_paste(std::vector<Event>& events) {
+  if (!in_paste_) return;
+  paste_ += buffer_;
+  buffer_.clear();
+  deliver_paste(events);
 }
 
 void InputDecoder::flush(std::vector<Event>& events) {

@@ -174,6 +174,83 @@ TEST(InputDecoder, PasteIsOneEventAcrossFeeds) {
                                                    "c"}}));
 }
 
+// A paste start whose end marker never comes must not swallow the keys after it for ever: the
+// reader ends it after a pause (end_paste), and the decoder itself after kMaxPaste bytes.
+TEST(InputDecoder, UnterminatedPasteEndsAndKeysFollow) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // fed before the reader gives up on the paste
+    std::string paste;
+  } cases[] = {
+      {"text", {"\x1b[200~half a paste\r\n"}, "half a paste\r\n"},
+      {"nothing", {"\x1b[200~"}, ""},
+      {"across feeds", {"x\x1b[200~one ", "two \xE4\xB8", "\xAD"}, "one two \xE4\xB8\xAD"},
+      // Bytes kept as the possible start of the end marker are part of what came.
+      {"cut marker", {"\x1b[200~abc\x1b[20"}, "abc\x1b[20"},
+  };
+  for (const Case& c : cases) {
+    InputDecoder d;
+    std::vector<Event> events;
+    for (const std::string& bytes : c.before) d.feed(bytes, events);
+    d.flush(events);  // the escape wait changes nothing inside a paste
+    EXPECT_TRUE(d.in_paste()) << c.name;
+    const bool typed_x = c.before.front().front() == 'x';
+    EXPECT_EQ(events.size(), typed_x ? 1u : 0u) << c.name;
+    events.clear();
+    d.end_paste(events);
+    EXPECT_FALSE(d.in_paste()) << c.name;
+    d.feed("q\x04", events);
+    EXPECT_EQ(events, (std::vector<Event>{PasteEvent{c.paste}, ch('q'), ch('d', M::Ctrl)}))
+        << c.name;
+    // Without an open paste there is nothing to end.
+    events.clear();
+    d.end_paste(events);
+    EXPECT_TRUE(events.empty());
+  }
+}
+
+TEST(InputDecoder, PasteEndsAfterSixteenMebibytesOfText) {
+  constexpr size_t kMax = InputDecoder::kMaxPaste;
+  static_assert(kMax == 16 * 1024 * 1024);
+  struct Case {
+    const char* name;
+    std::string text;  // after the paste start; no end marker unless it says so
+    size_t pasted;     // bytes of the first PasteEvent
+    std::vector<Event> after;
+  } cases[] = {
+      {"cap then keys",
+       std::string(kMax, 'a') + "xy\x04",
+       kMax,
+       {ch('x'), ch('y'), ch('d', M::Ctrl)}},
+      {"a character across the cap",
+       std::string(kMax - 1, 'a') + "\xC3\xA9z",
+       kMax - 1,
+       {ch(U'\u00e9'), ch('z')}},
+      {"end marker right at the cap", std::string(kMax, 'a') + "\x1b[201~z", kMax, {ch('z')}},
+      {"end marker past the cap",
+       std::string(kMax, 'a') + "bc\x1b[201~z",
+       kMax,
+       {ch('b'), ch('c'), ch('z')}},
+  };
+  for (const Case& c : cases) {
+    InputDecoder d;
+    std::vector<Event> events;
+    d.feed("\x1b[200~", events);
+    // In terminal-sized reads.
+    for (size_t at = 0; at < c.text.size(); at += 4096) {
+      d.feed(std::string_view(c.text).substr(at, 4096), events);
+    }
+    d.flush(events);
+    ASSERT_FALSE(events.empty()) << c.name;
+    const auto* paste = std::get_if<PasteEvent>(&events.front());
+    ASSERT_NE(paste, nullptr) << c.name;
+    EXPECT_EQ(paste->text.size(), c.pasted) << c.name;
+    EXPECT_EQ(paste->text.find_first_not_of('a'), std::string::npos) << c.name;
+    EXPECT_EQ(std::vector<Event>(events.begin() + 1, events.end()), c.after) << c.name;
+    EXPECT_FALSE(d.in_paste()) << c.name;
+  }
+}
+
 TEST(InputDecoder, SplitSequencesWaitForTheirRest) {
   InputDecoder d;
   std::vector<Event> events;

@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/error.h"
@@ -316,6 +320,59 @@ TEST(InputReader, ReadsKeysPasteAndResizeFromATerminal) {
 
 namespace kov::tui::term {
 namespace {
+
+// A paste start whose end marker never comes: two quiet seconds after the last byte, what came
+// is the paste, and the keys after it are keys again (Ctrl+D quits once more). The loop waits
+// with no timeout of its own, so the paste's wait is what wakes it.
+TEST(RunTerminalInput, AnUnterminatedPasteEndsAfterTwoQuietSeconds) {
+  using Clock = std::chrono::steady_clock;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  InputReader reader(slave);
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::pair<Event, Clock::time_point>> got;
+  const KeyEvent ctrl_d{KeyCode::character('d'), KeyModifiers::Ctrl};
+  std::thread loop([&] {
+    run_terminal_input(
+        reader,
+        [&](Event&& e) {
+          std::lock_guard lock(mutex);
+          const bool quit = e == Event(ctrl_d);
+          got.emplace_back(std::move(e), Clock::now());
+          arrived.notify_all();
+          return !quit;
+        },
+        [](std::string) {});
+  });
+  auto wait_for = [&](size_t count) {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return got.size() >= count; });
+  };
+  auto type = [&](std::string_view bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  };
+
+  type("\x1b[200~first half, ");
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // a pause shorter than the wait
+  type("second half");
+  const auto last_input = Clock::now();
+  ASSERT_TRUE(wait_for(1));
+  type("\x04");
+  ASSERT_TRUE(wait_for(2));
+  loop.join();
+  EXPECT_EQ(got[0].first, Event(PasteEvent{"first half, second half"}));
+  const auto waited = got[0].second - last_input;
+  EXPECT_GE(waited, InputReader::kPasteWait - std::chrono::milliseconds(50));
+  EXPECT_LT(waited, InputReader::kPasteWait + std::chrono::seconds(3));
+  EXPECT_EQ(got[1].first, Event(ctrl_d));
+  close(master);
+  close(slave);
+}
 
 TEST(RunTerminalInput, DeliversEventsDropsFocusAndEndsOnAFailureOrWhenNobodyListens) {
   int master = -1, slave = -1;
