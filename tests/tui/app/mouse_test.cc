@@ -305,6 +305,22 @@ TEST_F(MouseTest, InputClicksPlaceTheCursorByColumn) {
   }
 }
 
+// With the cursor below the box's six rows the box shows the lines up to the cursor's: a click
+// lands on the line shown under it.
+TEST_F(MouseTest, InputClicksInAScrolledBoxGoToTheLineShown) {
+  f.app.input_line.text = "l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7";
+  f.app.input_line.cursor = f.app.input_line.text.size();
+  click(12, 33);  // the top row shows l2
+  EXPECT_EQ(f.app.input_line.cursor, 7u);
+  f.app.input_line.cursor = f.app.input_line.text.size();
+  click(50, 38);  // the bottom row shows l7
+  EXPECT_EQ(f.app.input_line.cursor, 23u);
+  // With the cursor in the first rows the box shows them.
+  f.app.input_line.cursor = 0;
+  click(13, 33);
+  EXPECT_EQ(f.app.input_line.cursor, 1u);
+}
+
 TEST_F(MouseTest, WheelMovesTheSidebarSelectionOrScrollsTheLog) {
   set_jobs({job("J1", kDone), job("J2", kDone), job("J3", kDone)});
   wheel_down(5, 10);
