@@ -20,6 +20,10 @@ term::Buffer draw_main(App& app, std::uint16_t display_rows, std::uint16_t log_r
   return buffer;
 }
 
+bool starts_with(const std::string& row, const std::string& prefix) {
+  return row.rfind(prefix, 0) == 0;
+}
+
 CommandRecord record(std::string input, std::string body, RecordStatus status) {
   return CommandRecord{std::move(input), std::move(body), std::nullopt,
                        std::nullopt,     EvalMode::Job,   status};
@@ -81,6 +85,69 @@ TEST(MainView, ThreeFiveRowCardsInTwelveRows) {
   EXPECT_EQ(rows[6], "│┌ JOB > mid ───────────────┐│");
   EXPECT_EQ(rows[11], "│┌ JOB > new ───────────────┐│");
   EXPECT_EQ(rows[15], "│└──────────────────────────┘│");
+}
+
+// A card whose body does not fit says on its last row how many lines are not shown, in the body's
+// own style; a body that fits has no such row.
+TEST(MainView, CutCardSaysHowManyLinesItHides) {
+  auto numbered = [](size_t lines) {
+    std::string body;
+    for (size_t i = 1; i <= lines; ++i) body += "line " + std::to_string(i) + "\n";
+    return body;
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::uint16_t log_rows;  // the card gets log_rows - 2 rows, its body two fewer
+    Rows inner_rows;         // the card's inner rows, left of its right border
+  } cases[] = {
+      {"ten lines in four rows",
+       numbered(10),
+       8,
+       {"line 1", "line 2", "line 3", "\u2026 7 more lines"}},
+      {"four lines in four rows", numbered(4), 8, {"line 1", "line 2", "line 3", "line 4"}},
+      {"two lines in one row", numbered(2), 5, {"\u2026 2 more lines"}},
+      // The card is sized by lines; a wrapped line pushes the last one out.
+      {"a wrapped line",
+       "short\nwords that take two rows in a card\nlast",
+       7,
+       {"short", "words that take two rows", "\u2026 1 more lines"}},
+      {"a wrapped last line is only cut",
+       "short\nwords that take two rows in a card",
+       6,
+       {"short", "words that take two rows"}},
+      {"one wrapped line in one row",
+       "one line of words that takes two rows",
+       5,
+       {"one line of words that"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app = make_app();
+    app.main_view.records.push_back(record(":jobs", c.body, RecordStatus::Success));
+    const term::Buffer buffer = draw_main(app, 3, c.log_rows);
+    const Rows rows = screen_rows(buffer);
+    ASSERT_EQ(rows.size(), size_t(3 + c.log_rows));
+    for (size_t i = 0; i < c.inner_rows.size(); ++i) {
+      EXPECT_TRUE(starts_with(rows[5 + i], "││" + c.inner_rows[i] + " ")) << rows[5 + i];
+    }
+    EXPECT_TRUE(starts_with(rows[5 + c.inner_rows.size()], "│└──")) << "the card's bottom border";
+    const std::uint16_t last = std::uint16_t(5 + c.inner_rows.size() - 1);
+    EXPECT_EQ(buffer.cell(2, last).fg, Color::Reset);
+  }
+}
+
+TEST(MainView, TwentyThousandJobsInACardOfAFortyRowScreen) {
+  std::string body;
+  for (int i = 1; i <= 20000; ++i) body += "J" + std::to_string(i) + " running sleep 600\n";
+  App app = make_app();
+  app.main_view.records.push_back(record(":jobs", body, RecordStatus::Success));
+  const Rows rows = screen_rows(draw_main(app, 20, 20));
+  // 18 inner rows, 16 for the card's body: 15 lines and the marker.
+  EXPECT_TRUE(starts_with(rows[22], "││J1 running sleep 600 ")) << rows[22];
+  EXPECT_TRUE(starts_with(rows[36], "││J15 running sleep 600 ")) << rows[36];
+  EXPECT_EQ(rows[37], "││\u2026 19985 more lines        ││");
+  EXPECT_EQ(rows[38], "│└──────────────────────────┘│");
 }
 
 TEST(MainView, CardTitles) {
@@ -192,7 +259,6 @@ TEST(MainView, FollowingTabWithOneLongLineShowsItsLastRows) {
   EXPECT_EQ(rows[2], "│cccc dddd│");
   EXPECT_EQ(rows[3], "│eeee ffff│");
 }
-
 
 TEST(MainView, ATwoMegabyteLineWrapsOnlyTheRowsShown) {
   // One line of 2 MB without a line feed: a snapshot shows its first rows, a followed tab its last.
