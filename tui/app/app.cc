@@ -201,10 +201,11 @@ void handle_app_event(App& app, AppEvent event) {
           [&](app_event::Clear&) { handle_clear(app); },
           [&](app_event::ToggleTargets&) {
             if (app.targets_dialog || app.targets_error) {
-              close_targets_dialog(app);
+              leave_targets_dialog(app);
               return;
             }
             app.kill_picker = KillPicker{};
+            app.focus_before_targets = app.focus;
             load_targets_dialog(app, std::nullopt);
             app.focus = Focus::Main;
             apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});

@@ -59,6 +59,7 @@ struct App {
   std::optional<std::string> pending_target;
   std::optional<TargetsDialog> targets_dialog;
   std::optional<std::string> targets_error;
+  Focus focus_before_targets = Focus::Input;  // where Esc and Ctrl+T give the keys back to
   std::optional<std::string> current_target;
   std::optional<std::string> session_name;
   bool session_refresh = false;

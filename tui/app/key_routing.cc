@@ -3,6 +3,7 @@
 #include "tui/app/app.h"
 #include "tui/app/clipboard.h"
 #include "tui/app/completion.h"
+#include "tui/app/focus.h"
 #include "tui/app/foreground_input.h"
 #include "tui/app/input_line_keys.h"
 #include "tui/app/kill_picker.h"
@@ -94,7 +95,7 @@ bool route_to_targets_dialog(App& app, const KeyEvent& key) {
   if (!targets_shown(app) || !is_press(key)) return false;
   switch (key.code.key) {
     case Key::Esc:
-      close_targets_dialog(app);
+      leave_targets_dialog(app);
       return true;
     case Key::Enter:
       save_default_target(app);
@@ -123,6 +124,12 @@ bool route_to_targets_dialog(App& app, const KeyEvent& key) {
 }
 
 void route_to_focus(App& app, const KeyEvent& key) {
+  // Esc from the main view or the sidebar gives the keys back to the prompt: no click is needed
+  // (mouse reporting may be off).
+  if (is_press(key) && key.code.key == Key::Esc && app.focus != Focus::Input) {
+    focus_on(app, Focus::Input);
+    return;
+  }
   bool kill_key = key.code.key == Key::Backspace || key.code.key == Key::Delete;
   if (kill_key && app.focus != Focus::Input && sidebar_visible(app) && app.sidebar.selected) {
     handle_app_event(app, app_event::KillSelected{});

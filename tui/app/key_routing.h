@@ -1,6 +1,8 @@
 #pragma once
 // Where every key goes: the attached foreground job, the kill picker, the global chords, the
-// Targets dialog, then the pane with the focus. Follow-up events are handled at once.
+// Targets dialog, then the pane with the focus. Follow-up events are handled at once. Esc closes
+// the picker or the dialog (the dialog gives the focus back to where it was when it opened); with
+// none open it takes the focus from the main view or the sidebar back to the prompt.
 
 #include "tui/term/event.h"
 

@@ -2,6 +2,7 @@
 
 #include "tui/app/app.h"
 #include "tui/app/display_tabs.h"
+#include "tui/app/focus.h"
 #include "tui/app/kill_picker.h"
 #include "tui/app/mouse_hits.h"
 #include "tui/app/open_from_click.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr size_t kWheelRecords = 3;
 constexpr long kWheelRows = 3;  // of the active display tab
-
-void focus_on(App& app, Focus focus) {
-  app.focus = focus;
-  apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{focus == Focus::Sidebar});
-}
 
 // While the picker is open only it reacts: a click on an entry kills or removes it, a click
 // outside closes it. Only the entries drawn count, so a click on the bottom border never reaches

@@ -8,6 +8,7 @@
 #include "client/live/session_binding.h"
 #include "common/error.h"
 #include "tui/app/app.h"
+#include "tui/app/focus.h"
 
 namespace kov::tui {
 namespace {
@@ -84,13 +85,17 @@ void load_targets_dialog(App& app, std::optional<std::string> note) {
 
 void reload_targets_dialog(App& app) {
   load_targets_dialog(app, "reloaded target profiles from disk");
-  app.focus = Focus::Main;
-  apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
+  focus_on(app, Focus::Main);
 }
 
 void close_targets_dialog(App& app) {
   app.targets_dialog.reset();
   app.targets_error.reset();
+}
+
+void leave_targets_dialog(App& app) {
+  close_targets_dialog(app);
+  focus_on(app, app.focus_before_targets);
 }
 
 void move_targets_selection(App& app, long step) {

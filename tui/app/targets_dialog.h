@@ -44,8 +44,11 @@ void load_targets_dialog(App& app, std::optional<std::string> note);
 // Ctrl+R: load_targets_dialog with "reloaded target profiles from disk", focus to the main view.
 void reload_targets_dialog(App& app);
 
-// Esc, Ctrl+T: closes the dialog and its load error; a requested reconnect goes on.
+// Closes the dialog and its load error; a requested reconnect goes on.
 void close_targets_dialog(App& app);
+// Esc, Ctrl+T: close_targets_dialog, and the focus goes back where it was when the dialog opened
+// (App::focus_before_targets).
+void leave_targets_dialog(App& app);
 
 // Up, Down, Home, End: the selection moved by `step` rows, or to the first or last row;
 // clamped to the rows (0 with none). Nothing without a dialog.

@@ -179,6 +179,80 @@ TEST_F(KeyRoutingTest, TheTargetsDialogKeepsEscAndPassesLettersOn) {
   EXPECT_FALSE(f.app.targets_error);
 }
 
+// After a click or Ctrl+T the keyboard is never trapped outside the prompt: Esc from the main
+// view or the sidebar gives it back, and closing the Targets dialog by Esc or Ctrl+T returns the
+// focus to where it was before the dialog opened.
+TEST_F(KeyRoutingTest, EscAndClosingTheDialogGiveTheKeysBack) {
+  struct Case {
+    const char* name;
+    Focus before;
+    std::vector<KeyEvent> keys;
+    Focus after;
+    bool sidebar_mark;
+  };
+  const KeyEvent esc = press(Key::Esc);
+  const Case cases[] = {
+      {"Esc in the main view", Focus::Main, {esc}, Focus::Input, false},
+      {"Esc in the sidebar", Focus::Sidebar, {esc}, Focus::Input, false},
+      {"Esc in the prompt", Focus::Input, {esc}, Focus::Input, false},
+      {"a released Esc",
+       Focus::Main,
+       {KeyEvent{Key::Esc, KeyModifiers::None, KeyEventKind::Release}},
+       Focus::Main,
+       false},
+      {"dialog from the prompt, Esc", Focus::Input, {ctrl('t'), esc}, Focus::Input, false},
+      {"dialog from the prompt, Ctrl+T", Focus::Input, {ctrl('t'), ctrl('t')}, Focus::Input, false},
+      {"dialog from the sidebar, Esc", Focus::Sidebar, {ctrl('t'), esc}, Focus::Sidebar, true},
+      {"dialog from the main view, Ctrl+T",
+       Focus::Main,
+       {ctrl('t'), ctrl('t')},
+       Focus::Main,
+       false},
+      // The dialog's own Esc first, then Esc again from where the focus went back to.
+      {"dialog from the sidebar, Esc twice",
+       Focus::Sidebar,
+       {ctrl('t'), esc, esc},
+       Focus::Input,
+       false},
+      {"picker from the main view, Esc twice",
+       Focus::Main,
+       {ctrl('c'), esc, esc},
+       Focus::Input,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture g;
+    g.connect();
+    g.app.focus = c.before;
+    g.app.sidebar.focused = c.before == Focus::Sidebar;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      g.key(c.keys[i]);
+      if (i == 0 && c.keys[0].code.is_char(U't')) {  // the dialog opened takes the focus
+        EXPECT_TRUE(g.app.targets_dialog || g.app.targets_error);
+        EXPECT_EQ(g.app.focus, Focus::Main);
+      }
+    }
+    EXPECT_FALSE(g.app.targets_dialog || g.app.targets_error);
+    EXPECT_FALSE(kill_picker_open(g.app.kill_picker));
+    EXPECT_EQ(g.app.focus, c.after);
+    EXPECT_EQ(g.app.sidebar.focused, c.sidebar_mark);
+    // Typing reaches the prompt exactly when it has the focus.
+    g.type("x");
+    EXPECT_EQ(g.app.input_line.text, c.after == Focus::Input ? "x" : "");
+  }
+}
+
+// With a job attached Esc is the job's key: it neither moves the focus nor closes anything.
+TEST_F(KeyRoutingTest, EscGoesToAnAttachedJob) {
+  f.app.foreground = ForegroundAttachment{};
+  f.app.foreground->job_id = "J1";
+  f.app.foreground->role = protocol::ForegroundRole::Observer;
+  f.app.focus = Focus::Main;
+  f.key(press(Key::Esc));
+  EXPECT_EQ(f.app.focus, Focus::Main);
+}
+
 TEST_F(KeyRoutingTest, AnAttachedJobTakesEveryKeyPress) {
   f.app.foreground = ForegroundAttachment{};
   f.app.foreground->job_id = "J1";
