@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "common/logging.h"
 #include "common/os_error.h"
+#include "tui/private_directory.h"
 
 namespace kov::tui {
 
@@ -29,18 +30,7 @@ std::optional<fs::path> log_file_path(const client::Environment& env) {
 
 int open_log_file(const fs::path& path) {
   const fs::path dir = path.parent_path();
-  if (!dir.empty()) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-      throw common::Error(common::os_error_text(ec.value()))
-          .context(fmt::format("create log directory {}", dir.string()));
-    }
-    if (::chmod(dir.c_str(), 0700) != 0) {
-      throw common::os_error_with_context(fmt::format("secure log directory {}", dir.string()),
-                                          errno);
-    }
-  }
+  if (!dir.empty()) ensure_private_directory(dir, "log");
   const std::string context = fmt::format("open log file {}", path.string());
   // Non-blocking, so that a FIFO in the file's place cannot hold the start up.
   const int fd =

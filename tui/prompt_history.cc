@@ -14,6 +14,7 @@
 #include "common/utf8.h"
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"
+#include "tui/private_directory.h"
 
 namespace kov::tui {
 namespace {
@@ -69,18 +70,7 @@ fs::path history_path(const client::Environment& env) {
 
 void ensure_history_dir(const fs::path& file) {
   const fs::path dir = file.parent_path();
-  if (!dir.empty()) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-      throw Error(common::os_error_text(ec.value()))
-          .context(fmt::format("create history directory {}", dir.string()));
-    }
-    if (retry_on_interrupt([&] { return ::chmod(dir.c_str(), 0700); }) != 0) {
-      throw common::os_error_with_context(fmt::format("secure history directory {}", dir.string()),
-                                          errno);
-    }
-  }
+  if (!dir.empty()) ensure_private_directory(dir, "history");
   secure_file(file);
 }
 

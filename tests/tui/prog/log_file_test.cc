@@ -15,6 +15,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
+#include "tests/tui/prog/file_facts.h"
 #include "tests/tui/prog/temp_dir.h"
 
 namespace kov::tui {
@@ -22,19 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using client::Environment;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-unsigned mode_of(const fs::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
+using testing::mode_of;
+using testing::read_file;
 
 std::vector<std::string> open_errors(const fs::path& path) {
   try {

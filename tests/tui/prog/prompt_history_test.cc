@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "common/logging.h"
 #include "tests/common/file_size_limit.h"
+#include "tests/tui/prog/file_facts.h"
 #include "tests/tui/prog/temp_dir.h"
 #include "tui/prompt_history_sync.h"
 
@@ -21,23 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using client::Environment;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::mode_of;
+using testing::read_file;
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-unsigned mode_of(const fs::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
 }
 
 std::vector<std::string> error_messages(const std::function<void()>& f) {

@@ -272,16 +272,22 @@ TEST(Terminal, FailedInitialisationLeavesNothingSwitchedOn) {
   close(fds[0]);
 }
 
+// A pseudo-terminal pair with the terminal side in raw mode, as the input thread reads it.
+bool open_raw_pty(int& master, int& slave, const winsize* size = nullptr) {
+  if (openpty(&master, &slave, nullptr, nullptr, size) != 0) return false;
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  return true;
+}
+
 TEST(InputReader, ReadsKeysPasteAndResizeFromATerminal) {
   int master = -1, slave = -1;
   winsize ws{};
   ws.ws_col = 80;
   ws.ws_row = 24;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-  termios raw{};
-  tcgetattr(slave, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(slave, TCSANOW, &raw);
+  ASSERT_TRUE(open_raw_pty(master, slave, &ws));
   {
     InputReader reader(slave);
     EXPECT_FALSE(reader.poll(std::chrono::milliseconds(10)));
@@ -327,11 +333,7 @@ namespace {
 TEST(RunTerminalInput, AnUnterminatedPasteEndsAfterTwoQuietSeconds) {
   using Clock = std::chrono::steady_clock;
   int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios raw{};
-  tcgetattr(slave, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(slave, TCSANOW, &raw);
+  ASSERT_TRUE(open_raw_pty(master, slave));
   InputReader reader(slave);
   std::mutex mutex;
   std::condition_variable arrived;
@@ -376,11 +378,7 @@ TEST(RunTerminalInput, AnUnterminatedPasteEndsAfterTwoQuietSeconds) {
 
 TEST(RunTerminalInput, DeliversEventsDropsFocusAndEndsOnAFailureOrWhenNobodyListens) {
   int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios raw{};
-  tcgetattr(slave, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(slave, TCSANOW, &raw);
+  ASSERT_TRUE(open_raw_pty(master, slave));
   std::string bytes = "\x1b[Ia\x1b[Ob";
   ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   std::vector<Event> got;
