@@ -260,42 +260,50 @@ TEST(MainView, FollowingTabWithOneLongLineShowsItsLastRows) {
   EXPECT_EQ(rows[3], "│eeee ffff│");
 }
 
-TEST(MainView, ATwoMegabyteLineWrapsOnlyTheRowsShown) {
-  // One line of 2 MB without a line feed: a snapshot shows its first rows, a followed tab its last.
+TEST(MainView, BigTabsShowTheirStartOrTheirEnd) {
+  // One line of 2 MB without a line feed, and 250,000 lines of which the first 50,000 are dropped.
   std::string line;
   for (int i = 0; line.size() < 2'000'000; ++i) line += "w" + std::to_string(i) + " ";
   line += "END";
-  App app = make_app();
-  app.display_tabs.push_back(stream_tab("J1", line));
-  app.active_display_tab = 0;
-  Rows rows = screen_rows(draw_main(app, 6, 6));
-  EXPECT_EQ(rows[2], "│w0 w1 w2 w3 w4 w5 w6 w7 w8  │");
-  EXPECT_EQ(rows[4], "│w16 w17 w18 w19 w20 w21 w22 │");
-  const DisplayTab& tab = app.display_tabs[0];
-  const term::LineWrap& wrap = tab.rows.wrap(tab.content, 0, 28, 0);
-  EXPECT_FALSE(wrap.at_end());
-  EXPECT_LT(wrap.rows().size(), 10u);
-
-  app.display_tabs[0].follow = true;
-  rows = screen_rows(draw_main(app, 6, 6));
-  EXPECT_EQ(rows[2], "│w263881 w263882 w263883     │");
-  EXPECT_EQ(rows[4], "│w263887 w263888 END         │");
-}
-
-TEST(MainView, DroppedLinesAreCountedOnTheFirstRow) {
-  std::string output;
-  for (int i = 0; i < 250'000; ++i) output += std::to_string(i) + "\n";
-  App app = make_app();
-  app.display_tabs.push_back(stream_tab("J1", output));
-  app.active_display_tab = 0;
-  Rows rows = screen_rows(draw_main(app, 6, 6));
-  EXPECT_EQ(rows[2], "│--- 50000 earlier lines not │");
-  EXPECT_EQ(rows[3], "│50000                       │");
-  EXPECT_EQ(rows[4], "│50001                       │");
-  app.display_tabs[0].follow = true;
-  rows = screen_rows(draw_main(app, 6, 6));
-  EXPECT_EQ(rows[2], "│249997                      │");
-  EXPECT_EQ(rows[4], "│249999                      │");
+  std::string lines;
+  for (int i = 0; i < 250'000; ++i) lines += std::to_string(i) + "\n";
+  struct Case {
+    const std::string& content;
+    bool follow;
+    std::vector<std::string> body;  // rows 2 to 4
+  } cases[] = {
+      {line,
+       false,
+       {"│w0 w1 w2 w3 w4 w5 w6 w7 w8  │", "│w9 w10 w11 w12 w13 w14 w15  │",
+        "│w16 w17 w18 w19 w20 w21 w22 │"}},
+      {line,
+       true,
+       {"│w263881 w263882 w263883     │", "│w263884 w263885 w263886     │",
+        "│w263887 w263888 END         │"}},
+      {lines,
+       false,
+       {"│--- 50000 earlier lines not │", "│50000                       │",
+        "│50001                       │"}},
+      {lines,
+       true,
+       {"│249997                      │", "│249998                      │",
+        "│249999                      │"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.content.size()) + (c.follow ? " bytes followed" : " bytes"));
+    App app = make_app();
+    app.display_tabs.push_back(stream_tab("J1", c.content, c.follow));
+    app.active_display_tab = 0;
+    const Rows rows = screen_rows(draw_main(app, 6, 6));
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 5), c.body);
+    if (&c.content == &line && !c.follow) {
+      // A snapshot's long line is wrapped only as far as the rows shown.
+      const DisplayTab& tab = app.display_tabs[0];
+      const term::LineWrap& wrap = tab.rows.wrap(tab.content, 0, 28, 0);
+      EXPECT_FALSE(wrap.at_end());
+      EXPECT_LT(wrap.rows().size(), 10u);
+    }
+  }
 }
 
 }  // namespace
