@@ -3,12 +3,16 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 
 #include "common/error.h"
 #include "common/os_error.h"
@@ -60,6 +64,50 @@ void stop_daemon(const fs::path& socket_path) {
   std::ifstream pid_file(socket_path.string() + ".pid");
   pid_t pid = 0;
   if (pid_file >> pid && pid > 0) ::kill(pid, SIGTERM);
+}
+
+ProcessUsage process_usage(pid_t pid) {
+  const std::string dir = fmt::format("/proc/{}/", pid);
+  std::ifstream stat_file(dir + "stat");
+  std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+  // The fields after the command name in parentheses: state is the 3rd, utime the 14th, stime
+  // the 15th, in clock ticks.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) throw common::Error(fmt::format("read {}stat", dir));
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stod(field);
+  }
+  ProcessUsage usage;
+  usage.cpu_seconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::ifstream status(dir + "status");
+  std::string line;
+  while (std::getline(status, line)) {
+    auto kib = [&](std::string_view name) -> std::optional<size_t> {
+      if (line.rfind(name, 0) != 0) return std::nullopt;
+      return std::stoul(line.substr(name.size())) * 1024;
+    };
+    if (auto v = kib("VmRSS:")) usage.rss_bytes = *v;
+    if (auto v = kib("VmHWM:")) usage.peak_rss_bytes = *v;
+  }
+  return usage;
+}
+
+std::uint64_t context_switches(pid_t pid) {
+  std::uint64_t total = 0;
+  for (const fs::directory_entry& task :
+       fs::directory_iterator(fmt::format("/proc/{}/task", pid))) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        total += std::stoull(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return total;
 }
 
 }  // namespace kov::bench

@@ -1,8 +1,11 @@
 #pragma once
 // What the benchmarks that run our programs share: a private temporary directory, files written
-// into it, children run to completion, the CPU time of waited-for children, and stopping a
-// stand-in daemon by its pid file.
+// into it, children run to completion, the CPU time of waited-for children, stopping a stand-in
+// daemon by its pid file, and what a running process has used.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,5 +41,19 @@ double median(std::vector<double> values);
 
 // Sends SIGTERM to the daemon whose pid stands in "{socket_path}.pid", when there is one.
 void stop_daemon(const std::filesystem::path& socket_path);
+
+// What a running process has used so far: user + system CPU seconds of all its threads, and its
+// resident memory now and at its peak.
+struct ProcessUsage {
+  double cpu_seconds = 0;
+  size_t rss_bytes = 0;
+  size_t peak_rss_bytes = 0;
+};
+// Read from /proc; throws when the process is not there.
+ProcessUsage process_usage(pid_t pid);
+
+// How many times the threads of a running process were switched to so far (voluntary and
+// forced context switches of all its threads): at rest, its wake-ups.
+std::uint64_t context_switches(pid_t pid);
 
 }  // namespace kov::bench

@@ -1,20 +1,29 @@
 // Frame drawing and diffing: the time to draw a full 200x60 frame whose paragraph holds a
 // 100,000-line text and diff it against the last frame, and the bytes written for a one-cell
-// change. Also the ANSI conversion of that text, whole and for the first screen only.
+// change. Also the ANSI conversion of that text, whole and for the first screen only. Then
+// kov-tui's whole 120x40 screen with one big display tab: a tab whose one line is 2 MB (as a
+// snapshot and followed) and a followed tab of 16 MiB, the first frame after the content came and
+// the frames after it, and a followed tab that gets 64 KiB of output before each frame.
 
 #include <fmt/format.h>
 
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <utility>
 
+#include "tui/app/app.h"
+#include "tui/app/display_tabs.h"
 #include "tui/term/ansi_text.h"
 #include "tui/term/buffer.h"
 #include "tui/term/diff_writer.h"
+#include "tui/term/frame.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"
+#include "tui/view/draw_ui.h"
 
 using namespace kov::tui::term;
+namespace tui = kov::tui;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -44,6 +53,53 @@ void draw(Buffer& b, const Paragraph& body) {
 
 double ms_since(Clock::time_point start, int iterations) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / iterations;
+}
+
+// kov-tui's screen of 120x40 drawn from an App and diffed against the last one.
+class Screen {
+ public:
+  Screen() : current_(kArea), previous_(kArea) {}
+
+  // Milliseconds for one frame.
+  double frame(tui::App& app) {
+    const auto start = Clock::now();
+    current_.reset();
+    Frame frame(current_);
+    tui::draw_ui(frame, app);
+    out_.clear();
+    write_diff(previous_, current_, out_);
+    std::swap(current_, previous_);
+    return ms_since(start, 1);
+  }
+
+ private:
+  static constexpr Rect kArea{0, 0, 120, 40};
+  Buffer current_, previous_;
+  std::string out_;
+};
+
+tui::App app_with_tab(std::string_view content, bool follow) {
+  tui::App app = tui::make_app();
+  app.terminal_width = 120;
+  app.terminal_height = 40;
+  tui::open_display_tab(app, "J1", kov::protocol::OutputStream::Stdout, content, false, follow);
+  return app;
+}
+
+struct TabFrames {
+  double first_ms = 0;   // the first frame after the content came
+  double steady_ms = 0;  // each frame after it
+};
+
+TabFrames tab_frames(tui::App& app) {
+  Screen screen;
+  TabFrames t;
+  t.first_ms = screen.frame(app);
+  const int kFrames = 2000;
+  double total = 0;
+  for (int i = 0; i < kFrames; ++i) total += screen.frame(app);
+  t.steady_ms = total / kFrames;
+  return t;
 }
 
 }  // namespace
@@ -127,5 +183,48 @@ int main() {
   fmt::print("ANSI conversion of the text ({} bytes)\n", bytes_a.size());
   fmt::print("  whole text:                    {:.1f} ms\n", convert_all);
   fmt::print("  first 60 lines:                {:.3f} ms\n", convert_screen);
+
+  // One line of 2 MB without a line feed, words of a few letters.
+  std::string line;
+  for (int i = 0; line.size() < 2'000'000; ++i) line += fmt::format("word{} ", i % 1000);
+  // Job output up to 16 MiB (the most a tab keeps).
+  std::string big;
+  for (int i = 0; big.size() < 16 * 1024 * 1024; ++i) big += job_output(1, i);
+
+  fmt::print(
+      "kov-tui screen 120x40, one display tab (first frame after the content / each after)\n");
+  for (const auto& [name, content, follow] :
+       {std::tuple{"2 MB single-line tab, snapshot:", std::string_view(line), false},
+        std::tuple{"2 MB single-line tab, followed:", std::string_view(line), true},
+        std::tuple{"16 MiB tab, followed:          ", std::string_view(big), true}}) {
+    start = Clock::now();
+    tui::App app = app_with_tab(content, follow);
+    const double load_ms = ms_since(start, 1);
+    const TabFrames t = tab_frames(app);
+    fmt::print("  {} {:.3f} ms / {:.3f} ms per frame (content taken in {:.1f} ms)\n", name,
+               t.first_ms, t.steady_ms, load_ms);
+  }
+
+  // A followed 16 MiB tab fed 64 KiB before each frame, as a job's flood comes.
+  {
+    tui::App app = app_with_tab(big, true);
+    Screen screen;
+    screen.frame(app);
+    const int kChunks = 500;
+    double append_ms = 0;
+    double frame_ms = 0;
+    for (int i = 0; i < kChunks; ++i) {
+      const std::string_view chunk =
+          std::string_view(big).substr(size_t(i) * 65536 % (big.size() - 65536), 65536);
+      start = Clock::now();
+      tui::append_output_chunk(app.display_tabs, "J1", kov::protocol::OutputStream::Stdout, chunk);
+      append_ms += ms_since(start, 1);
+      frame_ms += screen.frame(app);
+    }
+    fmt::print(
+        "  16 MiB tab, followed, 64 KiB appended before each frame: {:.3f} ms to append, {:.3f} "
+        "ms per frame\n",
+        append_ms / kChunks, frame_ms / kChunks);
+  }
   return 0;
 }

@@ -1,22 +1,19 @@
 // Key-to-frame latency of kov-tui: starts the stand-in daemon and kov-tui on a pseudo-terminal
 // of 120x40 with a debug socket, subscribes to frames over the socket, then injects 1,000 single
 // keys (typing "x" and taking it back with Backspace, so that every key changes the screen) and
-// measures, for each, the time from sending the key request to the next frame event. Prints the
-// median and the 99th percentile. The programs are taken from the directory of this benchmark
-// (the build's bin/).
+// measures, for each, the time from sending the key request to the first frame that shows it.
+// Prints the median and the 99th percentile: first with nothing else happening, then while a job
+// floods a display tab that follows it (10,000 lines, then 10 ms, again and again), the keys 5 ms
+// apart so that they meet the flood at every point; it also prints the CPU kov-tui used meanwhile.
+// The programs are taken from the directory of this benchmark (the build's bin/).
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/pty_program.h"
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/os_error.h"
@@ -37,6 +35,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using kov::bench::Env;
 using kov::bench::make_temp_directory;
+using kov::bench::PtyProgram;
 using kov::bench::stop_daemon;
 using kov::common::Error;
 
@@ -82,6 +81,13 @@ class DebugConnection {
     const auto last = buffer_.rfind('\n');
     if (last != std::string::npos) buffer_.erase(0, last + 1);
   }
+  // Reads lines until one holds `text` (within 30 s).
+  void wait_for(std::string_view text) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (line().find(text) == std::string::npos) {
+      if (Clock::now() > deadline) throw Error(fmt::format("{:?} did not show in 30 s", text));
+    }
+  }
   std::string line() {
     for (;;) {
       const auto lf = buffer_.find('\n');
@@ -104,49 +110,57 @@ class DebugConnection {
   std::string buffer_;
 };
 
-// Starts kov-tui on a new pseudo-terminal; the terminal's output is read and dropped by a thread.
-class TuiOnPty {
- public:
-  TuiOnPty(const fs::path& program, const Env& env) {
-    winsize size{};
-    size.ws_col = kColumns;
-    size.ws_row = kRows;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw kov::common::os_error_with_context("forkpty", errno);
-    if (pid_ == 0) {
-      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-      ::signal(SIGPIPE, SIG_DFL);
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    drain_ = std::thread([this] {
-      char buffer[65536];
-      while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        if (::read(master_, buffer, sizeof buffer) <= 0) return;
-      }
-    });
-  }
-  ~TuiOnPty() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    stop_ = true;
-    drain_.join();
-    ::close(master_);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread drain_;
-};
-
 double percentile(std::vector<double> sorted, double p) {
   const size_t index = std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()));
   return sorted[index];
+}
+
+// Sends keys over one debug connection and reads the frames they bring on another.
+class KeyTimer {
+ public:
+  KeyTimer(DebugConnection& frames, DebugConnection& keys) : frames_(frames), keys_(keys) {}
+
+  // Types `line` into the input and submits it.
+  void submit(const std::string& line) {
+    request(fmt::format(R"("command":"write-chars","text":"{}")", line));
+    request(R"("command":"send-keys","keys":["enter"])");
+  }
+
+  // Milliseconds from each key request to the first frame that shows it: "x" typed into the
+  // empty input, then taken back with Backspace; `pause` between the keys.
+  std::vector<double> time_keys(int count, std::chrono::milliseconds pause = {}) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+      std::this_thread::sleep_for(pause);
+      const bool typing = i % 2 == 0;
+      frames_.drain();
+      const auto sent = Clock::now();
+      request(fmt::format(R"("command":"send-keys","keys":["{}"])", typing ? "x" : "backspace"));
+      for (;;) {
+        const bool shows_x = frames_.line().find("] > x") != std::string::npos;
+        if (shows_x == typing) break;
+      }
+      samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples;
+  }
+
+ private:
+  void request(const std::string& members) {
+    keys_.send(fmt::format(R"({{"id":{},{}}})", ++id_, members));
+    keys_.line();
+  }
+
+  DebugConnection& frames_;
+  DebugConnection& keys_;
+  int id_ = 1;
+};
+
+void print_latency(const char* while_what, const std::vector<double>& samples) {
+  fmt::print("  {}: median {:.2f} ms, p99 {:.2f} ms (min {:.2f} ms, max {:.2f} ms)\n", while_what,
+             percentile(samples, 0.5), percentile(samples, 0.99), samples.front(), samples.back());
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -173,33 +187,32 @@ int main() {
     start.env_overrides = env;
     const auto started = kov::common::run_and_wait(start);
     if (!started.success()) throw Error("kovd start failed");
-
-    std::vector<double> samples;
-    {
-      TuiOnPty tui(bin / "kov-tui", env);
-      DebugConnection frames(debug_socket);
-      frames.send(R"({"id":1,"command":"subscribe","styled":false})");
-      frames.line();  // the acknowledgement
-      frames.line();  // the first frame
-      DebugConnection keys(debug_socket);
-      for (int i = 0; i < kKeys; ++i) {
-        const std::string token = i % 2 == 0 ? "x" : "backspace";
-        frames.drain();  // a frame of the one-second tick is not the key's
-        const auto sent = Clock::now();
-        keys.send(fmt::format(R"({{"id":{},"command":"send-keys","keys":["{}"]}})", i + 2, token));
-        frames.line();
-        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-        keys.line();  // the acknowledgement came before the frame
-      }
-    }
-    std::sort(samples.begin(), samples.end());
     fmt::print(
-        "tui_latency: {} single keys into kov-tui on a {}x{} pseudo-terminal, time from the "
-        "key request to the next frame event\n",
+        "tui_latency: {} single keys into kov-tui on a {}x{} pseudo-terminal, time from the key "
+        "request to the first frame event that shows it\n",
         kKeys, kColumns, kRows);
-    fmt::print("median {:.2f} ms, p99 {:.2f} ms (min {:.2f} ms, max {:.2f} ms)\n",
-               percentile(samples, 0.5), percentile(samples, 0.99), samples.front(),
-               samples.back());
+
+    PtyProgram tui({(bin / "kov-tui").string()}, env, kColumns, kRows);
+    DebugConnection frames(debug_socket);
+    frames.send(R"({"id":1,"command":"subscribe","styled":false})");
+    frames.line();  // the acknowledgement
+    frames.line();  // the first frame
+    DebugConnection keys(debug_socket);
+    KeyTimer timer(frames, keys);
+    print_latency("nothing else happening", timer.time_keys(kKeys));
+
+    timer.submit("while :; do seq 1 10000; sleep 0.01; done");
+    frames.wait_for("status: running");
+    timer.submit(":tail J1");
+    frames.wait_for("following stdout for J1");
+    const kov::bench::ProcessUsage before = kov::bench::process_usage(tui.pid());
+    const auto flood_started = Clock::now();
+    print_latency("a job flooding the followed tab (keys 5 ms apart)",
+                  timer.time_keys(kKeys, std::chrono::milliseconds(5)));
+    fmt::print("  (kov-tui used {:.2f} s of CPU in the {:.2f} s of the flood's keys)\n",
+               kov::bench::process_usage(tui.pid()).cpu_seconds - before.cpu_seconds,
+               std::chrono::duration<double>(Clock::now() - flood_started).count());
+    timer.submit(":kill J1");
   } catch (const Error& error) {
     if (!socket_path.empty()) stop_daemon(socket_path);
     std::error_code ec;

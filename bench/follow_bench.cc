@@ -1,0 +1,398 @@
+// Following a big job's output: kov-tui against tmux. For each line count N (100,000, 1,000,000
+// and 2,000,000, or the counts given as arguments) and each run, alternating:
+//
+// - kov-tui on a 120x40 pseudo-terminal against the stand-in daemon submits a job that prints
+//   `seq 1 N` as soon as a start file appears, follows it with `:tail`, and once the tab follows
+//   the file is made: the clock runs from there until N, the last line, is on the screen;
+// - the same job in the one pane of a private tmux server, seen through a tmux client on a 120x40
+//   pseudo-terminal, timed the same way.
+//
+// The screens are read as a terminal shows them: what each program writes to its terminal goes
+// through a terminal emulator here. Per run it prints the wall time from the start file to the
+// last line, the CPU seconds spent from the start file until one second after the last line
+// showed (kov-tui: all its threads; tmux: server and client), and the resident memory before the
+// start (idle), at its peak and at the end. Then, per N, the medians, the ratio kov-tui / tmux and
+// the growth from 1,000,000 to 2,000,000 lines. Before the runs, each program's wake-ups a second
+// at rest (its threads' context switches over 10 seconds, kov-tui connected with nothing on its
+// screen, tmux with an idle pane). Options: --runs R (default 2). The programs are
+// taken from the directory of this benchmark (the build's bin/); tmux from PATH.
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/pty_program.h"
+#include "common/error.h"
+#include "common/error_report.h"
+#include "common/process.h"
+#include "tui/emulator/terminal_emulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using kov::bench::Env;
+using kov::bench::ProcessUsage;
+using kov::bench::PtyProgram;
+using kov::common::Error;
+
+constexpr unsigned short kColumns = 120;
+constexpr unsigned short kRows = 40;
+constexpr auto kSettle = std::chrono::seconds(1);
+constexpr auto kLastLineTimeout = std::chrono::minutes(15);
+constexpr auto kIdle = std::chrono::seconds(10);
+
+// The screen of a pseudo-terminal as a terminal would show it.
+class Screen {
+ public:
+  Screen() : emulator_(kRows, kColumns) {}
+
+  // For PtyProgram: takes what the program wrote.
+  void feed(std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    emulator_.feed(bytes);
+    text_ = emulator_.plain_text();
+    changed_.notify_all();
+  }
+  // Waits until the screen holds `text`; throws after `timeout`.
+  void wait_for(const std::string& text, Clock::duration timeout) {
+    wait_until([&](const std::string& screen) { return screen.find(text) != std::string::npos; },
+               timeout, text);
+  }
+  // Waits until one of the screen's rows is `row`; throws after `timeout`.
+  void wait_for_row(const std::string& row, Clock::duration timeout) {
+    wait_until(
+        [&](const std::string& screen) {
+          for (size_t at = screen.find(row); at != std::string::npos;
+               at = screen.find(row, at + 1)) {
+            const size_t end = at + row.size();
+            if ((at == 0 || screen[at - 1] == '\n') &&
+                (end == screen.size() || screen[end] == '\n')) {
+              return true;
+            }
+          }
+          return false;
+        },
+        timeout, row);
+  }
+
+ private:
+  template <class Shown>
+  void wait_until(Shown&& shown, Clock::duration timeout, const std::string& what) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [&] { return shown(text_); })) {
+      throw Error(fmt::format("{:?} did not show; the screen:\n{}", what, text_));
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  kov::tui::TerminalEmulator emulator_;
+  std::string text_;
+};
+
+struct Run {
+  double wall_seconds = 0;
+  double cpu_seconds = 0;
+  size_t idle_rss = 0;
+  size_t peak_rss = 0;
+  size_t final_rss = 0;
+};
+
+// What `command` writes to its standard output; throws when it fails.
+std::string output_of(kov::common::Command command, const std::string& what) {
+  command.out = kov::common::StdioMode::Pipe;
+  kov::common::Child child = kov::common::spawn(command);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(child.stdout_fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  const kov::common::ExitStatus status = child.wait();
+  if (!status.success()) {
+    throw Error(fmt::format("{} failed: {}", what, kov::common::describe_exit_status(status)));
+  }
+  return out;
+}
+
+// tmux as found on PATH.
+fs::path find_tmux() {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const fs::path candidate = fs::path(dirs.substr(0, colon)) / "tmux";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  throw Error("tmux not found on PATH");
+}
+
+ProcessUsage sum(const ProcessUsage& a, const ProcessUsage& b) {
+  return ProcessUsage{a.cpu_seconds + b.cpu_seconds, a.rss_bytes + b.rss_bytes,
+                      a.peak_rss_bytes + b.peak_rss_bytes};
+}
+
+// The job: waits for the start file, then prints the lines.
+std::string job_line(const fs::path& start_file, long lines) {
+  return fmt::format("while [ ! -e {} ]; do sleep 0.01; done; seq 1 {}", start_file.string(),
+                     lines);
+}
+
+// Makes the start file and waits until `last_line_shown` returns; the usage is sampled by `usage`.
+template <class Shown, class Usage>
+Run timed(const fs::path& start_file, Shown&& last_line_shown, Usage&& usage) {
+  Run run;
+  const ProcessUsage before = usage();
+  run.idle_rss = before.rss_bytes;
+  const auto started = Clock::now();
+  kov::bench::write_file(start_file, "");
+  last_line_shown();
+  run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::this_thread::sleep_for(kSettle);
+  const ProcessUsage after = usage();
+  run.cpu_seconds = after.cpu_seconds - before.cpu_seconds;
+  run.peak_rss = after.peak_rss_bytes;
+  run.final_rss = after.rss_bytes;
+  return run;
+}
+
+Run run_kov_tui(const fs::path& bin, const Env& env, const fs::path& root, long lines,
+                int job_number) {
+  const fs::path start_file = root / fmt::format("start-kov-{}", job_number);
+  Screen screen;
+  PtyProgram tui({(bin / "kov-tui").string()}, env, kColumns, kRows,
+                 [&](std::string_view bytes) { screen.feed(bytes); });
+  screen.wait_for("kovd:ok", std::chrono::seconds(30));
+  const std::string job = fmt::format("J{}", job_number);
+  tui.type(job_line(start_file, lines) + "\r");
+  screen.wait_for("status: running", std::chrono::seconds(30));
+  tui.type(":tail " + job + "\r");
+  screen.wait_for("following stdout for " + job, std::chrono::seconds(30));
+  // The subscription is sent with the tab; give the daemon a moment to take it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The last line is drawn in the Display block's body, right after its left border.
+  const Run run = timed(
+      start_file, [&] { screen.wait_for(fmt::format("\u2502{} ", lines), kLastLineTimeout); },
+      [&] { return kov::bench::process_usage(tui.pid()); });
+  tui.type("\x04");  // Ctrl+D quits
+  tui.wait_exit(std::chrono::seconds(10));
+  return run;
+}
+
+// A private tmux server with one session of one pane running `command`; killed at the end.
+class TmuxServer {
+ public:
+  TmuxServer(fs::path tmux, Env env, std::string name, const std::string& command)
+      : tmux_(std::move(tmux)), env_(std::move(env)), name_(std::move(name)) {
+    kov::bench::run_checked(
+        this->command({"new-session", "-d", "-s", "bench", "-x", std::to_string(kColumns), "-y",
+                       std::to_string(kRows), command, ";", "set-option", "-g", "status", "off"}),
+        "tmux new-session");
+  }
+  ~TmuxServer() { kov::common::run_and_wait(command({"kill-server"})); }
+  TmuxServer(const TmuxServer&) = delete;
+  TmuxServer& operator=(const TmuxServer&) = delete;
+
+  kov::common::Command command(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"-L", name_, "-f", "/dev/null"});
+    kov::common::Command command{.program = tmux_.string(), .args = std::move(args)};
+    command.env_overrides = env_;
+    return command;
+  }
+  std::vector<std::string> attach_argv() const {
+    return {tmux_.string(), "-L", name_, "-f", "/dev/null", "attach", "-t", "bench"};
+  }
+
+ private:
+  fs::path tmux_;
+  Env env_;
+  std::string name_;
+};
+
+Run run_tmux(const fs::path& tmux_path, const Env& env, const fs::path& root, long lines,
+             int number) {
+  const fs::path start_file = root / fmt::format("start-tmux-{}", number);
+  const TmuxServer tmux(tmux_path, env, fmt::format("follow-bench-{}-{}", ::getpid(), number),
+                        job_line(start_file, lines) + "; exec sleep 3600");
+  const pid_t server_pid = std::stoi(
+      output_of(tmux.command({"display-message", "-p", "#{pid}"}), "tmux display-message"));
+  Screen screen;
+  PtyProgram client(tmux.attach_argv(), env, kColumns, kRows,
+                    [&](std::string_view bytes) { screen.feed(bytes); });
+  // Wait until the server lists the client: from then on it draws the pane.
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (output_of(tmux.command({"list-clients"}), "tmux list-clients").empty()) {
+    if (Clock::now() > deadline) throw Error("the tmux client did not attach in 30 s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return timed(
+      start_file, [&] { screen.wait_for_row(std::to_string(lines), kLastLineTimeout); },
+      [&] {
+        return sum(kov::bench::process_usage(server_pid), kov::bench::process_usage(client.pid()));
+      });
+}
+
+// Wake-ups a second of the processes `pids` left alone for kIdle.
+double wakeups_per_second(const std::vector<pid_t>& pids) {
+  auto count = [&] {
+    std::uint64_t total = 0;
+    for (pid_t pid : pids) total += kov::bench::context_switches(pid);
+    return total;
+  };
+  const std::uint64_t before = count();
+  std::this_thread::sleep_for(kIdle);
+  return static_cast<double>(count() - before) / std::chrono::duration<double>(kIdle).count();
+}
+
+double kov_tui_idle_wakeups(const fs::path& bin, const Env& env) {
+  Screen screen;
+  PtyProgram tui({(bin / "kov-tui").string()}, env, kColumns, kRows,
+                 [&](std::string_view bytes) { screen.feed(bytes); });
+  screen.wait_for("kovd:ok", std::chrono::seconds(30));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double rate = wakeups_per_second({tui.pid()});
+  tui.type("\x04");
+  tui.wait_exit(std::chrono::seconds(10));
+  return rate;
+}
+
+double tmux_idle_wakeups(const fs::path& tmux_path, const Env& env) {
+  const TmuxServer tmux(tmux_path, env, fmt::format("follow-bench-{}-idle", ::getpid()),
+                        "exec sleep 3600");
+  const pid_t server_pid = std::stoi(
+      output_of(tmux.command({"display-message", "-p", "#{pid}"}), "tmux display-message"));
+  PtyProgram client(tmux.attach_argv(), env, kColumns, kRows);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  return wakeups_per_second({server_pid, client.pid()});
+}
+
+double mib(size_t bytes) {
+  return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+void print_run(const char* who, long lines, int run_number, const Run& r) {
+  fmt::print(
+      "  {:7} N={:>9} run {}: wall {:6.2f} s  cpu {:6.2f} s  rss idle {:6.1f} MiB  peak {:6.1f} "
+      "MiB  final {:6.1f} MiB\n",
+      who, lines, run_number, r.wall_seconds, r.cpu_seconds, mib(r.idle_rss), mib(r.peak_rss),
+      mib(r.final_rss));
+  std::fflush(stdout);
+}
+
+struct Medians {
+  double wall = 0;
+  double cpu = 0;
+  double peak_above_idle = 0;
+  double final_above_idle = 0;
+};
+
+Medians medians(const std::vector<Run>& runs) {
+  std::vector<double> wall, cpu, peak, final;
+  for (const Run& r : runs) {
+    wall.push_back(r.wall_seconds);
+    cpu.push_back(r.cpu_seconds);
+    peak.push_back(mib(r.peak_rss) - mib(r.idle_rss));
+    final.push_back(mib(r.final_rss) - mib(r.idle_rss));
+  }
+  return Medians{kov::bench::median(wall), kov::bench::median(cpu), kov::bench::median(peak),
+                 kov::bench::median(final)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kov::common::ignore_sigpipe();
+  int runs = 2;
+  std::vector<long> counts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::stoi(argv[++i]));
+    } else {
+      counts.push_back(std::stol(arg));
+    }
+  }
+  if (counts.empty()) counts = {100'000, 1'000'000, 2'000'000};
+
+  fs::path root;
+  fs::path socket_path;
+  try {
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    root = kov::bench::make_temp_directory("kov-follow-bench");
+    socket_path = root / "kov-shell" / "kovd.sock";
+    const Env env = {
+        {"XDG_RUNTIME_DIR", root.string()},   {"HOME", root.string()},
+        {"KOV_SOCKET", socket_path.string()}, {"KOV_DAEMON_BIN", (bin / "kovd").string()},
+        {"TMUX_TMPDIR", root.string()},       {"TERM", "xterm-256color"},
+    };
+    kov::bench::start_daemon(bin / "kovd", socket_path, env);
+    const fs::path tmux_path = find_tmux();
+
+    fmt::print(
+        "follow_bench: seq 1 N followed on a {}x{} pseudo-terminal, kov-tui (:tail in a display "
+        "tab) and tmux (one pane), {} runs each, alternating\n",
+        kColumns, kRows, runs);
+    fmt::print("at rest: kov-tui {:.1f} wake-ups a second, tmux (server and client) {:.1f}\n",
+               kov_tui_idle_wakeups(bin, env), tmux_idle_wakeups(tmux_path, env));
+    std::fflush(stdout);
+    std::map<long, std::pair<Medians, Medians>> results;
+    int kov_jobs = 0;
+    int tmux_servers = 0;
+    for (long lines : counts) {
+      std::vector<Run> kov_runs, tmux_runs;
+      for (int r = 1; r <= runs; ++r) {
+        kov_runs.push_back(run_kov_tui(bin, env, root, lines, ++kov_jobs));
+        print_run("kov-tui", lines, r, kov_runs.back());
+        tmux_runs.push_back(run_tmux(tmux_path, env, root, lines, ++tmux_servers));
+        print_run("tmux", lines, r, tmux_runs.back());
+      }
+      results[lines] = {medians(kov_runs), medians(tmux_runs)};
+    }
+
+    fmt::print("medians (memory above idle)\n");
+    for (const auto& [lines, m] : results) {
+      const auto& [kov, tmux] = m;
+      fmt::print(
+          "  N={:>9}: kov-tui cpu {:6.2f} s, wall {:6.2f} s, peak +{:.1f} MiB, final +{:.1f} MiB | "
+          "tmux cpu {:6.2f} s, wall {:6.2f} s, peak +{:.1f} MiB, final +{:.1f} MiB | ratio cpu "
+          "{:.2f}x, wall {:.2f}x\n",
+          lines, kov.cpu, kov.wall, kov.peak_above_idle, kov.final_above_idle, tmux.cpu, tmux.wall,
+          tmux.peak_above_idle, tmux.final_above_idle, kov.cpu / tmux.cpu, kov.wall / tmux.wall);
+    }
+    if (results.count(1'000'000) && results.count(2'000'000)) {
+      const auto& one = results[1'000'000];
+      const auto& two = results[2'000'000];
+      fmt::print(
+          "growth 1,000,000 -> 2,000,000 lines: kov-tui cpu {:.2f}x, wall {:.2f}x | tmux cpu "
+          "{:.2f}x, wall {:.2f}x\n",
+          two.first.cpu / one.first.cpu, two.first.wall / one.first.wall,
+          two.second.cpu / one.second.cpu, two.second.wall / one.second.wall);
+    }
+  } catch (const Error& error) {
+    if (!socket_path.empty()) kov::bench::stop_daemon(socket_path);
+    std::error_code ec;
+    if (!root.empty()) fs::remove_all(root, ec);
+    return kov::common::report_error(error);
+  }
+  kov::bench::stop_daemon(socket_path);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}
