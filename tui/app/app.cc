@@ -126,7 +126,7 @@ void handle_response(App& app, std::uint32_t id, protocol::ResponsePayload paylo
 
 // The sidebar's first visible row, moved by the list rule after every event while the sidebar
 // is drawn (the terminal's size tells its height), so that it follows the selection and a click
-// maps rows as they are shown.
+// maps rows as they are shown. The rows are built again when the ones to show were not.
 void keep_sidebar_selection_in_view(App& app) {
   if (app.foreground || !sidebar_visible(app)) return;
   const ScreenLayout layout = screen_layout(
@@ -134,7 +134,11 @@ void keep_sidebar_selection_in_view(App& app) {
   if (!layout.sidebar) return;
   const size_t rows = term::block_inner(*layout.sidebar).height;
   Sidebar& sidebar = app.sidebar;
-  sidebar.offset = term::list_offset(sidebar.selected, sidebar.offset, sidebar.rows.size(), rows);
+  sidebar.offset = term::list_offset(sidebar.selected, sidebar.offset, sidebar.row_count, rows);
+  const size_t shown_end = std::min(sidebar.row_count, sidebar.offset + rows);
+  if (sidebar.offset < sidebar.first_row || shown_end > sidebar.first_row + sidebar.rows.size()) {
+    refresh_sidebar(app);
+  }
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ struct App {
   std::optional<ForegroundAttachment> foreground;
   KillPicker kill_picker;
   MainView main_view;
-  std::vector<JobRow> jobs;
-  std::vector<CronRow> crons;
+  JobList jobs;
+  CronList crons;
   std::vector<OutputTarget> subscribed_outputs;  // acknowledged, ascending, no duplicates
   StatusBar status_bar;
   std::optional<std::string> pending_target;

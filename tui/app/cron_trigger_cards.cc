@@ -23,7 +23,7 @@ void cron_record_text(App& app, std::string_view job_id) {
                      "\ncron status: " + std::string(cron_status_text(cron_status)) +
                      "\ndefinition: " + definition + "\n\n";
   RecordStatus status = RecordStatus::Pending;
-  if (JobRow* job = find_job_row(app, job_id)) {
+  if (const JobRow* job = find_job_row(app, job_id)) {
     body += job_record_text(*job);
     status = job_record_status(job->status);
   } else {

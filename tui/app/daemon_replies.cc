@@ -285,15 +285,16 @@ void apply_job_to_record(MainView& view, size_t index, const JobRow& row) {
 
 void apply_job_state_changed(App& app, std::string_view job_id, protocol::JobStatus status,
                              std::optional<std::string> end_scope) {
-  if (JobRow* row = find_job_row(app, job_id)) {
+  if (std::optional<size_t> at = app.jobs.position(job_id)) {
     bool pending = std::holds_alternative<protocol::job_status::Pending>(status);
-    row->status = std::move(status);
-    if (end_scope) row->end_scope = std::move(end_scope);
-    if (!pending) row->pending_reason.reset();
+    app.jobs.update(*at, [&](JobRow& row) {
+      row.status = std::move(status);
+      if (end_scope) row.end_scope = std::move(end_scope);
+      if (!pending) row.pending_reason.reset();
+    });
     auto link = app.record_links.jobs.find(std::string(job_id));
     if (link != app.record_links.jobs.end()) {
-      JobRow copy = *row;
-      apply_job_to_record(app.main_view, link->second, copy);
+      apply_job_to_record(app.main_view, link->second, app.jobs[*at]);
     }
   } else {
     JobRow added;

@@ -1,6 +1,6 @@
 #pragma once
 // Keeping App::jobs and App::crons in step with replies and events, and rebuilding the sidebar
-// rows and counts from them.
+// rows and counts from them. A change of one row costs one row, whatever the lists hold.
 
 #include <string>
 #include <string_view>
@@ -26,7 +26,7 @@ void upsert_cron(App& app, std::string_view id, std::string label);
 void apply_job_list(App& app, const std::vector<protocol::JobInfo>& jobs);
 void apply_cron_list(App& app, const std::vector<protocol::CronInfo>& crons);
 
-JobRow* find_job_row(App& app, std::string_view id);
+const JobRow* find_job_row(const App& app, std::string_view id);
 const CronRow* find_cron_row(const App& app, std::string_view id);
 
 // Every row with that id goes; the others keep their order.
@@ -34,7 +34,9 @@ void remove_job_row(App& app, std::string_view id);
 void remove_cron_row(App& app, std::string_view id);
 
 // The sidebar rows of the current mode's list, newest first, and the three counts (also on the
-// status bar).
+// status bar). Only the rows the sidebar can show are built: from the first of its offset and
+// selection to a terminal's height past the last of them. Called after every change of the
+// lists and of the mode, and by the App when the rows to show lie past those built.
 void refresh_sidebar(App& app);
 
 }  // namespace kov::tui

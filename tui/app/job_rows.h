@@ -1,5 +1,5 @@
 #pragma once
-// The application's own picture of the daemon's jobs and crons, oldest first.
+// The application's own picture of the daemon's jobs and crons, oldest first, indexed by id.
 
 #include <optional>
 #include <string>
@@ -8,6 +8,7 @@
 #include "protocol/cron_info.h"
 #include "protocol/job_status.h"
 #include "protocol/open_hint.h"
+#include "tui/app/row_list.h"
 
 namespace kov::tui {
 
@@ -29,5 +30,15 @@ struct CronRow {
   protocol::CronStatus status = protocol::CronStatus::Scheduled;
   bool operator==(const CronRow&) const = default;
 };
+
+inline bool counts_as_running(const JobRow& row) {
+  return std::holds_alternative<protocol::job_status::Running>(row.status);
+}
+inline bool counts_as_running(const CronRow&) {
+  return false;
+}
+
+using JobList = RowList<JobRow>;
+using CronList = RowList<CronRow>;
 
 }  // namespace kov::tui

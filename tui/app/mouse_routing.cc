@@ -59,7 +59,7 @@ void wheel(App& app, const ScreenLayout& layout, Position position, bool down) {
   if (layout.sidebar && layout.sidebar->contains(position)) {
     focus_on(app, Focus::Sidebar);
     Sidebar& sidebar = app.sidebar;
-    const size_t count = sidebar.rows.size();
+    const size_t count = sidebar.row_count;
     if (count == 0) {
       sidebar.selected.reset();
       sidebar.offset = 0;
@@ -105,7 +105,7 @@ void left_click(App& app, const ScreenLayout& layout, Position position) {
     const Rect inner = term::block_inner(*layout.sidebar);
     if (!inner.contains(position)) return;
     const size_t row = size_t(position.y - inner.y) + app.sidebar.offset;
-    if (row < app.sidebar.rows.size()) {
+    if (row < app.sidebar.row_count) {
       app.sidebar.selected = row;
       if (auto next = open_sidebar_row(app, row)) handle_app_event(app, std::move(*next));
     }

@@ -18,13 +18,6 @@ bool runs_in_terminal(const JobRow& job) {
          job.open_hint == protocol::OpenHint::Fg;
 }
 
-const JobRow* find_job(const App& app, const std::string& id) {
-  for (const JobRow& job : app.jobs) {
-    if (job.id == id) return &job;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::optional<AppEvent> open_record(App& app, size_t record) {
@@ -32,7 +25,7 @@ std::optional<AppEvent> open_record(App& app, size_t record) {
   const JobRow* job = nullptr;
   for (const auto& [job_id, index] : app.record_links.jobs) {
     if (index == record) {
-      job = find_job(app, job_id);
+      job = app.jobs.find(job_id);
       break;
     }
   }

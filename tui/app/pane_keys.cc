@@ -36,7 +36,7 @@ std::optional<AppEvent> main_view_handle_key(MainView& view, const term::KeyEven
 
 std::optional<AppEvent> sidebar_handle_key(Sidebar& sidebar, const term::KeyEvent& key) {
   if (!is_press(key)) return std::nullopt;
-  const size_t count = sidebar.rows.size();
+  const size_t count = sidebar.row_count;
   switch (key.code.key) {
     case Key::Backspace:
     case Key::Delete:

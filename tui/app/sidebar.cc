@@ -12,12 +12,14 @@ void apply_sidebar_update(Sidebar& sidebar, SidebarUpdate update) {
           sidebar.focused = u.focused;
         } else if constexpr (std::is_same_v<U, sidebar_update::ReplaceRows>) {
           sidebar.rows = std::move(u.rows);
-          if (sidebar.selected && *sidebar.selected >= sidebar.rows.size()) {
-            sidebar.selected = sidebar.rows.empty()
+          sidebar.first_row = u.first_row;
+          sidebar.row_count = u.row_count;
+          if (sidebar.selected && *sidebar.selected >= sidebar.row_count) {
+            sidebar.selected = sidebar.row_count == 0
                                    ? std::nullopt
-                                   : std::optional<size_t>(sidebar.rows.size() - 1);
+                                   : std::optional<size_t>(sidebar.row_count - 1);
           }
-          if (sidebar.rows.empty()) sidebar.offset = 0;
+          if (sidebar.row_count == 0) sidebar.offset = 0;
         } else {
           sidebar.job_count = u.jobs;
           sidebar.running_count = u.running;

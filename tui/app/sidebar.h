@@ -1,6 +1,6 @@
 #pragma once
-// The jobs or crons list beside the main view: its rows (newest first, each with a status icon),
-// selection, scroll offset and the counts of the last rebuild.
+// The jobs or crons list beside the main view: the rows it can show (newest first, each with a
+// status icon), selection, scroll offset and the counts of the last rebuild.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +24,13 @@ struct SidebarRow {
 };
 
 struct Sidebar {
+  // Rows first_row, first_row + 1... of the list, as far as the sidebar can show them; the list
+  // (App::jobs or App::crons, newest first) has row_count rows in all.
   std::vector<SidebarRow> rows;
-  std::optional<size_t> selected;
-  size_t offset = 0;  // first visible row
+  size_t first_row = 0;
+  size_t row_count = 0;
+  std::optional<size_t> selected;  // a row of the whole list
+  size_t offset = 0;               // first visible row of the whole list
   std::uint32_t job_count = 0;
   std::uint32_t running_count = 0;
   std::uint32_t cron_count = 0;
@@ -41,10 +45,12 @@ struct SetMode {
 struct SetFocused {
   bool focused;
 };
-// A selection at or past the new end moves to the last row (none without rows); without rows the
-// offset becomes 0.
+// The rows from `first_row` of a list of `row_count`. A selection at or past the new end moves to
+// the last row (none without rows); without rows the offset becomes 0.
 struct ReplaceRows {
   std::vector<SidebarRow> rows;
+  size_t first_row = 0;
+  size_t row_count = 0;
 };
 struct SetCounts {
   std::uint32_t jobs;

@@ -34,7 +34,12 @@ void draw_sidebar(const Sidebar& sidebar, term::Rect area, term::Buffer& buffer)
     });
   }
   list.highlight_style = term::fg_bg(Color::Black, Color::White).add_modifier(term::Modifier::Bold);
-  term::ListState state{sidebar.selected, sidebar.offset};
+  // The rows held begin at first_row of the list: the widget sees the offset and the selection
+  // moved by as much.
+  const size_t first = sidebar.first_row;
+  std::optional<size_t> selected;
+  if (sidebar.selected && *sidebar.selected >= first) selected = *sidebar.selected - first;
+  term::ListState state{selected, sidebar.offset > first ? sidebar.offset - first : 0};
   term::render(list, inner, buffer, state);
 }
 

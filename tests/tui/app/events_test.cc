@@ -59,7 +59,7 @@ TEST(Events, JobStateChangedRebuildsTheLinkedCard) {
 TEST(Events, RowsKeepWhatNewsDoesNotReplace) {
   App app = make_app();
   upsert_job(app, "J1", "first", js::Pending{}, "s1", protocol::OpenHint::Fg, {"w"});
-  app.jobs[0].pending_reason = "queue";
+  app.jobs.update(0, [](JobRow& row) { row.pending_reason = "queue"; });
   upsert_job(app, "J1", "", js::Pending{}, std::nullopt, protocol::OpenHint::Fg, {});
   EXPECT_EQ(app.jobs[0].label, "first");
   EXPECT_EQ(app.jobs[0].start_scope, "s1");
@@ -88,12 +88,20 @@ TEST(Events, ReplacingRowsKeepsTheSelectionInRange) {
   sidebar.rows = {{"J2", "b", ""}, {"J1", "a", ""}};
   sidebar.selected = 1;
   sidebar.offset = 1;
-  apply_sidebar_update(sidebar, sidebar_update::ReplaceRows{{{"J3", "c", ""}}});
+  apply_sidebar_update(sidebar, sidebar_update::ReplaceRows{{{"J3", "c", ""}}, 0, 1});
   EXPECT_EQ(sidebar.selected, 0u);
   EXPECT_EQ(sidebar.offset, 1u);
-  apply_sidebar_update(sidebar, sidebar_update::ReplaceRows{{}});
+  apply_sidebar_update(sidebar, sidebar_update::ReplaceRows{{}, 0, 0});
   EXPECT_FALSE(sidebar.selected);
   EXPECT_EQ(sidebar.offset, 0u);
+  // The range is the whole list's, however few of its rows were built.
+  sidebar.selected = 30;
+  sidebar.offset = 25;
+  apply_sidebar_update(sidebar, sidebar_update::ReplaceRows{{{"J15", "c", ""}}, 25, 40});
+  EXPECT_EQ(sidebar.selected, 30u);
+  EXPECT_EQ(sidebar.offset, 25u);
+  EXPECT_EQ(sidebar.first_row, 25u);
+  EXPECT_EQ(sidebar.row_count, 40u);
 }
 
 TEST(Events, JobRemovedDropsTheRowAndTheLinksButKeepsTheCard) {

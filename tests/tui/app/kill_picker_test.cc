@@ -36,6 +36,11 @@ JobRow job(std::string id, JobStatus status) {
   return row;
 }
 
+// The job at `position` now has `status`, as an event would leave it.
+void set_status(JobList& jobs, size_t position, JobStatus status) {
+  jobs.update(position, [&](JobRow& row) { row.status = std::move(status); });
+}
+
 CronRow cron(std::string id, CronStatus status) {
   return CronRow{id, "every 5m echo " + id, status};
 }
@@ -101,21 +106,21 @@ TEST_F(KillPickerTest, EmptyPickerClosesWithoutSubmitting) {
 TEST_F(KillPickerTest, TheSelectionFollowsTheListAsItIsNow) {
   f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
   f.key(ctrl('c'));  // J3 selected, index 2
-  f.app.jobs[2].status = kDone;
+  set_status(f.app.jobs, 2, kDone);
   f.key(press(Key::Enter));  // index 2 is past the end now
   EXPECT_TRUE(f.sent().empty());
   EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
 
   f.key(ctrl('c'));  // J2 selected, index 1
-  f.app.jobs[1].status = kDone;
-  f.app.jobs[2].status = kRunning;
+  set_status(f.app.jobs, 1, kDone);
+  set_status(f.app.jobs, 2, kRunning);
   f.key(press(Key::Enter));  // index 1 is J3 now
   EXPECT_EQ(describe(f.sent()), Strings{"Eval(:kill J3)"});
 
   // From an index past the end a step lands inside the list again.
   f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
   f.key(ctrl('c'));
-  f.app.jobs.resize(1);
+  f.app.jobs = {f.app.jobs[0]};
   f.key(press(Key::Up));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 0}));
   // From no selection a step starts at the last entry.

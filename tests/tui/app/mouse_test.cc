@@ -69,7 +69,7 @@ class MouseTest : public ::testing::Test {
   void wheel_down(std::uint16_t x, std::uint16_t y) { click(x, y, MouseEventKind::ScrollDown); }
   void wheel_up(std::uint16_t x, std::uint16_t y) { click(x, y, MouseEventKind::ScrollUp); }
   void set_jobs(std::vector<JobRow> jobs) {
-    f.app.jobs = std::move(jobs);
+    f.app.jobs.assign(std::move(jobs));
     refresh_sidebar(f.app);
   }
   Strings sent() { return describe(f.sent()); }

@@ -68,7 +68,7 @@ TEST(SidebarKeys, UpAndDownMoveTheSelection) {
                         Case{0, Key::Up, 0}, Case{2, Key::Up, 1}, Case{3, Key::Down, 3},
                         Case{1, Key::Down, 2}, Case{1, Key::Enter, 1}}) {
     Sidebar sidebar;
-    sidebar.rows.resize(4);
+    sidebar.row_count = 4;  // the rows themselves need not be built
     sidebar.selected = c.selected;
     EXPECT_FALSE(sidebar_handle_key(sidebar, press(c.key)));
     EXPECT_EQ(sidebar.selected, c.want);

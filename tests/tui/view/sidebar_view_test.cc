@@ -94,5 +94,37 @@ TEST(SidebarView, ScrollFollowsTheSelection) {
   }
 }
 
+// The App builds only the rows that show: rows from first_row of a long list, with the offset and
+// the selection counted in the whole list.
+TEST(SidebarView, RowsBuiltFromTheMiddleOfAListShowAtTheirPlace) {
+  struct Case {
+    const char* name;
+    size_t offset;
+    std::optional<size_t> selected;
+  };
+  for (const Case& c : {
+           Case{"the first row built on top", 19'000, std::nullopt},
+           Case{"a selected row further down", 19'003, 19'010},
+           Case{"the selection on top", 19'005, 19'005},
+       }) {
+    SCOPED_TRACE(c.name);
+    Sidebar sidebar;
+    sidebar.row_count = 20'000;
+    sidebar.first_row = 19'000;
+    for (size_t row = 19'000; row < 19'030; ++row) {
+      sidebar.rows.push_back({fmt::format("J{}", 20'000 - row), "job", "\u2705"});
+    }
+    sidebar.offset = c.offset;
+    sidebar.selected = c.selected;
+    const term::Buffer buffer = draw(sidebar, 20, 12);
+    for (std::uint16_t y = 1; y <= 10; ++y) {
+      const std::string id = fmt::format("J{}", 20'000 - (c.offset + y - 1));
+      EXPECT_EQ(screen_text(buffer, 4, y, std::uint16_t(id.size())), id) << y;
+      const bool highlighted = c.selected && *c.selected == c.offset + y - 1;
+      EXPECT_EQ(buffer.cell(10, y).bg, highlighted ? Color::White : Color::Reset) << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kov::tui::testing
