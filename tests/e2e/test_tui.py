@@ -92,8 +92,8 @@ class InterfaceTest(SandboxTest):
         self.addCleanup(daemon.stop)
         return daemon
 
-    def session(self, *args, env=None):
-        tui = TuiSession(self.box, args=args, env=env, width=140, height=30).start()
+    def session(self, *args, env=None, argv=None):
+        tui = TuiSession(self.box, args=args, env=env, width=140, height=30, argv=argv).start()
         self.addCleanup(tui.stop)
         return tui
 
@@ -186,9 +186,7 @@ class InterfaceTest(SandboxTest):
         self.daemon()
         for number in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=number.name):
-                tui = TuiSession(self.box, argv=[program("kov"), "tui"], width=140,
-                                 height=30).start()
-                self.addCleanup(tui.stop)
+                tui = self.session(argv=[program("kov"), "tui"])
                 tui.wait_for("kovd:ok")
                 front = tui.pid()
                 with open(f"/proc/{front}/task/{front}/children") as f:
@@ -206,9 +204,7 @@ class InterfaceTest(SandboxTest):
         stored = "[" + ",".join(f'"echo entry {i:05} ' + "x" * 40 + '"' for i in range(1100)) + "]"
         self.box.write_file(history, stored)
         self.assertGreater(len(stored), 60000)
-        tui = TuiSession(self.box, argv=["prlimit", "--fsize=50000", program("kov-tui")],
-                         width=140, height=30).start()
-        self.addCleanup(tui.stop)
+        tui = self.session(argv=["prlimit", "--fsize=50000", program("kov-tui")])
         tui.wait_for("kovd:ok")
         tui.type_text("echo over the limit")
         tui.send_keys("Enter")
