@@ -3,6 +3,7 @@ in a temporary home, and running a program with exact bytes captured."""
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -10,6 +11,10 @@ import unittest
 
 BIN_DIR = os.environ.get("KOV_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 SOURCE_DIR = os.environ.get("KOV_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "../.."))
+
+# How long a test waits for a condition before it fails: long enough for a sanitized build on a
+# loaded machine. A passing test never waits it out.
+WAIT = 60
 
 
 def program(name):
@@ -108,10 +113,18 @@ class SandboxTest(unittest.TestCase):
         if code is not None:
             self.assertEqual(result.returncode, code, detail)
 
-    def assertGone(self, pid, within=5):
+    def assertGone(self, pid, within=WAIT):
         """The process has ended within `within` seconds and was reaped by its parent (no zombie
         left for init)."""
         deadline = time.monotonic() + within
         while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
             time.sleep(0.02)
         self.assertFalse(os.path.exists(f"/proc/{pid}"), f"process {pid} still exists")
+
+
+def kill_quietly(pid):
+    """SIGKILL to `pid` if it still runs (a clean-up: a passing test left nothing behind)."""
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except OSError:
+        pass

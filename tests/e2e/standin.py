@@ -17,7 +17,7 @@ import socket
 import subprocess
 import time
 
-from kovtest import program
+from kovtest import WAIT, program
 
 FAKE_SSH_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-ssh")
 
@@ -45,7 +45,7 @@ class StandIn:
         scenario and request log: add them to the client's environment."""
         return {"KOVD_SCENARIO": self.scenario_path, "KOVD_REQUEST_LOG": self.log_path}
 
-    def start(self, timeout=10):
+    def start(self, timeout=WAIT):
         env = dict(self.box.env)
         env.update(self.daemon_env())
         env.update(self.extra_env)
@@ -67,7 +67,7 @@ class StandIn:
         if self.proc is not None:
             if self.proc.poll() is None:
                 self.proc.terminate()
-            self.proc.wait(timeout=10)
+            self.proc.wait(timeout=WAIT)
             self.proc.stderr.close()
             self.proc = None
         kill_daemon(self.socket_path)
@@ -109,7 +109,7 @@ def socket_answers(path):
             return False
 
 
-def kill_daemon(socket_path, timeout=10):
+def kill_daemon(socket_path, timeout=WAIT):
     """Stops a daemon that `kovd start` or `restart` detached for socket_path, if one runs."""
     try:
         with open(socket_path + ".pid") as f:
@@ -163,7 +163,7 @@ def script_finished(script_id, exit_code, failed_item_index=None):
 class FrameClient:
     """Speaks frames over a Unix socket (or any connected stream socket)."""
 
-    def __init__(self, socket_path=None, sock=None, timeout=10):
+    def __init__(self, socket_path=None, sock=None, timeout=WAIT):
         self.sock = sock or socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.settimeout(timeout)
         if socket_path is not None:

@@ -12,7 +12,7 @@ import time
 import unittest
 
 from hostile_peer import HOSTILE
-from kovtest import SandboxTest, error, program
+from kovtest import WAIT, SandboxTest, error, kill_quietly, program
 from standin import FAKE_SSH_DIR, default_socket, socket_answers
 
 CLIENT = program("kov-client")
@@ -41,7 +41,7 @@ class HostilePeer:
 
     def __enter__(self):
         self.proc = subprocess.Popen(self.argv, stdin=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while not socket_answers(self.socket_path):
             if time.monotonic() > deadline or self.proc.poll() is not None:
                 raise RuntimeError("the hostile peer did not listen")
@@ -142,7 +142,7 @@ class HostileTest(SandboxTest):
                     self.assertGone(ssh_pid, within=2)
 
     def wait_for_pid(self, path):
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
             try:
                 with open(path) as f:
@@ -206,13 +206,6 @@ class HostileTest(SandboxTest):
 def make_sparse_file(path):
     with open(path, "wb") as f:
         f.truncate(16 * 1024 * 1024 + 1)
-
-
-def kill_quietly(pid):
-    try:
-        os.kill(pid, signal.SIGKILL)
-    except OSError:
-        pass
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import WAIT, SandboxTest, program
 from standin import (FAKE_SSH_DIR, FrameClient, StandIn, b64, err, fg_exited, fg_output,
                      kill_daemon, ok, output_chunk, socket_answers)
 
@@ -59,7 +59,7 @@ class StandInCase(SandboxTest):
 
     def finished(self, client, job_id):
         """The job's record once it is no longer running."""
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
             info = next(j for j in client.eval(":jobs")["Ok"]["JobList"] if j["id"] == job_id)
             if info["status"] != "Running":
@@ -69,7 +69,7 @@ class StandInCase(SandboxTest):
 
     def wait_output(self, client, job_id, text):
         """Waits until the job's standard output so far is text."""
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while client.eval(f":out {job_id}") != output(job_id, text):
             self.assertLess(time.monotonic(), deadline, f"{job_id} did not write {text!r}")
             time.sleep(0.02)

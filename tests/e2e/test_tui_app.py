@@ -3,7 +3,7 @@ display tab, and a followed job's output grows in its tab while the job runs (tm
 
 import unittest
 
-from kovtest import SandboxTest
+from kovtest import WAIT, SandboxTest
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -42,7 +42,7 @@ class MainRoadTest(SandboxTest):
         self.tui.wait_for("[J1]")
         self.enter(":tail J1")
         self.tui.wait_for("following stdout for J1")
-        screen = self.tui.wait_for("tick-6", timeout=15)
+        screen = self.tui.wait_for("tick-6", timeout=WAIT)
         self.assertIn(" follow stdout J1  \u00d7 ", screen)
         display = screen.split("Command Log")[0]
         for i in range(1, 7):

@@ -10,9 +10,9 @@ import time
 import unicodedata
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import WAIT, SandboxTest, program
 from standin import StandIn
-from tuitest import DebugClient, DebugError, TuiSession
+from tuitest import DebugClient, DebugError, ProgramOutput, TuiSession
 
 
 def as_terminal_shows(text):
@@ -56,9 +56,12 @@ class DebugControlTest(SandboxTest):
         tui, path = self.start()
         tui.wait_for("kovd:ok")
         debug = self.connect(path)
-        for _ in range(20):  # the screen may change between the two reads
+        deadline = time.monotonic() + WAIT
+        while True:  # the screen may change between the two reads
             capture = debug.capture()
             if as_terminal_shows(capture["text"]) == tui.screen():
+                break
+            if time.monotonic() > deadline:
                 break
             time.sleep(0.1)
         self.assertEqual(as_terminal_shows(capture["text"]), tui.screen())
@@ -86,7 +89,7 @@ class DebugControlTest(SandboxTest):
         debug.write_chars("y")
         debug.wait_for_state(input="xyecho ")  # nothing of the refused list was sent
         debug.send_keys("enter")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while not any(name == "Eval" for _, name in self.daemon.payloads()):
             self.assertLess(time.monotonic(), deadline, self.daemon.payloads())
             time.sleep(0.05)
@@ -121,7 +124,7 @@ class DebugControlTest(SandboxTest):
         first = frames.frame()
         self.assertEqual((first["event"], first["width"], first["height"]), ("frame", 100, 30))
         tui.resize(120, 40)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while True:
             frame = frames.frame()
             self.assertIsNotNone(frame)
@@ -194,20 +197,22 @@ class DebugControlTest(SandboxTest):
             "Error: debug error [INVALID_REQUEST]: invalid key token `ctrl+`: missing key after "
             "modifiers\n"))
 
-        # A subscription prints frames until the interface quits, then ends with status 0.
+        # A subscription prints frames until the interface quits, then ends with status 0. Each
+        # step waits for the frame it made: the stream sends the screen as it is when it looks,
+        # and on a loaded machine it may look late.
         follower = subprocess.Popen(
             [program("kov-tui"), "debug", "--socket", path, "subscribe"], env=self.box.env,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(follower.kill)
-        time.sleep(0.3)
+        frames = ProgramOutput(follower)
+        frames.wait_for(b"hello world")
         self.assertRun(self.debug(path, "send-keys", "ctrl+a", "ctrl+k"), code=0)
         self.assertRun(self.debug(path, "write-chars", ":quit"), code=0)
+        frames.wait_for(b":quit")
         self.assertRun(self.debug(path, "send-keys", "enter"), code=0)
         self.assertEqual(tui.wait_exit(), 0)
-        out, err = follower.communicate(timeout=10)
-        self.assertEqual((follower.returncode, err), (0, b""))
-        self.assertIn(b"hello world", out)
-        self.assertIn(b":quit", out)
+        out = frames.wait_end()
+        self.assertEqual((follower.returncode, follower.stderr.read()), (0, b""))
         self.assertTrue(out.endswith(b"\n"))
 
     def test_debug_command_without_a_server(self):

@@ -5,7 +5,7 @@ import re
 import time
 import unittest
 
-from kovtest import SandboxTest
+from kovtest import WAIT, SandboxTest
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -127,7 +127,7 @@ class ForegroundTest(SandboxTest):
         self.tui.send_keys("Enter")
         self.tui.wait_for("│^[[200~one^[[201~")
 
-    def wait_until(self, predicate, timeout=10):
+    def wait_until(self, predicate, timeout=WAIT):
         deadline = time.monotonic() + timeout
         while not predicate():
             if time.monotonic() > deadline:

@@ -9,7 +9,7 @@ import os
 import time
 import unittest
 
-from kovtest import SandboxTest
+from kovtest import WAIT, SandboxTest
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -46,7 +46,7 @@ class PromptTest(SandboxTest):
                 return True
         return False
 
-    def wait_input(self, text, timeout=10):
+    def wait_input(self, text, timeout=WAIT):
         """Waits until the prompt ends with `text`."""
         deadline = time.monotonic() + timeout
         while not self.prompt_shows(text):
@@ -130,7 +130,7 @@ class KillPickerTest(SandboxTest):
         # The picker lists the job once its running state has arrived (a slow build, under
         # ThreadSanitizer say, may open it before): reopen it until it does. One opened empty
         # has nothing selected even when the job shows up in it later; Up selects the last entry.
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while True:
             tui.send_keys("C-c")
             screen = tui.wait_for("Running Jobs")
@@ -142,13 +142,13 @@ class KillPickerTest(SandboxTest):
         tui.send_keys("Up")
         tui.type_text("x")  # swallowed by the open picker
         tui.send_keys("Enter")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while ":kill J1" not in self.evals(daemon):
             self.assertLess(time.monotonic(), deadline, self.evals(daemon))
             time.sleep(0.05)
         self.assertNotIn("> x", tui.screen_text())
         # Once the job has ended the picker opens empty, and Esc closes it.
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while True:
             tui.send_keys("C-c")
             screen = tui.wait_for("Running Jobs")
@@ -157,7 +157,7 @@ class KillPickerTest(SandboxTest):
                 break
             self.assertLess(time.monotonic(), deadline, screen)
             time.sleep(0.2)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while "Running Jobs" in tui.screen_text():
             self.assertLess(time.monotonic(), deadline, tui.screen_text())
             time.sleep(0.05)

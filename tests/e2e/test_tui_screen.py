@@ -4,7 +4,7 @@ command's card and sidebar row, and clicks on the status buttons and the panes."
 import time
 import unittest
 
-from kovtest import SandboxTest
+from kovtest import WAIT, SandboxTest
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -26,7 +26,7 @@ class ScreenTest(SandboxTest):
         self.addCleanup(tui.stop)
         return tui
 
-    def wait_rows(self, tui, predicate, timeout=10):
+    def wait_rows(self, tui, predicate, timeout=WAIT):
         """The screen rows once `predicate` holds for them."""
         deadline = time.monotonic() + timeout
         while True:

@@ -27,9 +27,10 @@ import os
 import shlex
 import socket
 import subprocess
+import threading
 import time
 
-from kovtest import program
+from kovtest import WAIT, program
 
 _counter = itertools.count()
 
@@ -66,7 +67,7 @@ class TuiSession:
     def tmux(self, *args, check=True):
         result = subprocess.run(["tmux", "-L", self.name, "-f", "/dev/null", *args],
                                 env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=10)
+                                timeout=WAIT)
         if check and result.returncode != 0:
             raise RuntimeError(f"tmux {args}: {result.stderr.decode()}")
         return result.stdout.decode()
@@ -141,7 +142,7 @@ class TuiSession:
         values = self.tmux("display-message", "-p", "-t", "main", fmt).split()
         return dict(zip(PANE_FLAGS, (int(v or 0) for v in values)))
 
-    def wait_for(self, text, timeout=10):
+    def wait_for(self, text, timeout=WAIT):
         """Waits until `text` shows on the screen; returns the screen text."""
         deadline = time.monotonic() + timeout
         while True:
@@ -153,7 +154,7 @@ class TuiSession:
                                      f"{screen}\nstderr: {self.stderr()!r}")
             time.sleep(0.05)
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=WAIT):
         """Waits until kov-tui has exited; returns its exit status."""
         deadline = time.monotonic() + timeout
         while not os.path.exists(self._file("status")):
@@ -206,7 +207,7 @@ class DebugClient:
         self.next_id = 1
 
     @classmethod
-    def connect(cls, path, timeout=10):
+    def connect(cls, path, timeout=WAIT):
         """Connects once the socket accepts (kov-tui creates it at start-up)."""
         deadline = time.monotonic() + timeout
         while True:
@@ -271,7 +272,7 @@ class DebugClient:
     def write_chars(self, text):
         self.ok("write-chars", text=text)
 
-    def wait_for(self, text, timeout=10):
+    def wait_for(self, text, timeout=WAIT):
         """Waits until `text` is in the captured screen; returns the screen text."""
         deadline = time.monotonic() + timeout
         while True:
@@ -287,7 +288,7 @@ class DebugClient:
                 raise AssertionError(f"{text!r} did not show within {timeout} s:\n{screen}")
             time.sleep(0.05)
 
-    def wait_for_state(self, timeout=10, **expected):
+    def wait_for_state(self, timeout=WAIT, **expected):
         """Waits until the state's members have the given values (an acknowledgement only means
         that the keys are queued); returns the state."""
         deadline = time.monotonic() + timeout
@@ -304,7 +305,53 @@ class DebugClient:
         self.ok("subscribe", styled=styled)
         return self
 
-    def frame(self, timeout=10):
+    def frame(self, timeout=WAIT):
         """The next frame event, or None when kov-tui closed the stream."""
         line = self.line(timeout)
         return None if line is None else json.loads(line)
+
+
+class ProgramOutput:
+    """The standard output of a running program, read as it comes by a thread of its own, so that
+    a test can wait for a text to appear in it:
+
+        output = ProgramOutput(subprocess.Popen(argv, stdout=subprocess.PIPE))
+        output.wait_for("hello")
+    """
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.data = b""
+        self.changed = threading.Condition()
+        self.ended = False
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while True:
+            chunk = self.proc.stdout.read1(65536)
+            with self.changed:
+                if not chunk:
+                    self.ended = True
+                else:
+                    self.data += chunk
+                self.changed.notify_all()
+            if not chunk:
+                return
+
+    def wait_for(self, text, timeout=WAIT):
+        """Waits until `text` (bytes) is in the output; fails when the output ends without it."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while text not in self.data:
+                left = deadline - time.monotonic()
+                if self.ended or left <= 0:
+                    raise AssertionError(f"{text!r} not in the output of {self.proc.args}: "
+                                         f"{self.data!r}")
+                self.changed.wait(left)
+
+    def wait_end(self, timeout=WAIT):
+        """Waits until the program has closed its output and ended; returns all of the output."""
+        self.thread.join(timeout)
+        self.proc.wait(timeout)
+        return self.data
