@@ -50,6 +50,10 @@ void end_children_with_program() {
   }
 }
 
+bool is_end_children_action(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == end_marked_children;
+}
+
 void end_with_program(pid_t pid) {
   for (std::atomic<pid_t>& slot : marked_children) {
     pid_t free_slot = 0;

@@ -3,6 +3,7 @@
 // SIGHUP or SIGINT ends the program, each such child is killed and reaped first, then the
 // program ends with that signal's status, as it would have without the handler.
 
+#include <signal.h>
 #include <sys/types.h>
 
 namespace kov::common {
@@ -11,6 +12,11 @@ namespace kov::common {
 // ignored (under `nohup`, a hang-up must not end it). Called once, early, by a program that may
 // have such children.
 void end_children_with_program();
+
+// Whether `action` is the handler end_children_with_program() installs. It ends the program as
+// the default action would, after the marked children: a handler put in front of it may pass
+// the signal on to it as it would to the default action.
+bool is_end_children_action(const struct sigaction& action);
 
 // Marks a child of ours (by pid) to be ended with the program; up to 16 at a time (a child
 // beyond that is not marked). Child releases it once reaped.

@@ -7,7 +7,7 @@ import stat
 import time
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import WAIT, SandboxTest, kill_quietly, program
 from standin import FAKE_SSH_DIR, StandIn
 from tuitest import DebugClient, TuiSession
 
@@ -291,11 +291,17 @@ class InterfaceTest(SandboxTest):
                                            r"history error=HOME is not set; set HOME or "
                                            r"XDG_DATA_HOME to resolve kov-tui history path$")
 
-    def use_ssh_profile(self):
+    def use_ssh_profile(self, pid_file=None):
         """The ssh profile `remote` as the default, reaching the sandbox's stand-in through the
-        fake ssh and the stand-in's gateway; returns the environment for kov-tui."""
+        fake ssh and the stand-in's gateway; returns the environment for kov-tui. With
+        `pid_file`, each ssh child writes its pid there and, once the gateway has ended, lives on
+        for ten minutes with its pipes closed, as an ssh that hangs would: only kov-tui ends it
+        sooner."""
         socket_path = os.path.join(self.box.runtime_dir, "kov-shell", "kovd.sock")
         gateway = f"{program('kovd')} gateway --stdio --socket {socket_path}"
+        if pid_file is not None:
+            gateway = (f"echo $$ > {pid_file}; {gateway}; "
+                       "exec sleep 600 < /dev/null > /dev/null 2>&1")
         self.box.write_config('[transport]\ndefault_profile = "remote"\n'
                               '[transport.profiles.remote]\ntransport = "ssh"\n'
                               f'destination = "devbox"\ngateway_command = "{gateway}"\n')
@@ -309,6 +315,32 @@ class InterfaceTest(SandboxTest):
         self.assertEqual([name for _, name in daemon.payloads()[:2]], ["Handshake", "Ping"])
         self.quit(tui)
         self.assertEqual(tui.stderr(), b"")
+
+    def test_ssh_child_ends_with_the_interface(self):
+        # The child of the first connection, and the child of a reconnection.
+        for signal_number, reconnect in ((signal.SIGTERM, False), (signal.SIGHUP, False),
+                                         (signal.SIGINT, False), (signal.SIGTERM, True)):
+            with self.subTest(signal=signal_number.name, reconnect=reconnect):
+                pid_file = self.box.path(f"ssh-{signal_number}-{reconnect}.pid")
+                _, env = self.use_ssh_profile(pid_file)
+                daemon = self.daemon()
+                tui = self.session(env=env)
+                tui.wait_for("kovd:ok")
+                ssh_pid = read_pid(pid_file)
+                if reconnect:
+                    daemon.stop()
+                    tui.wait_for("kovd:--")
+                    self.assertGone(ssh_pid)
+                    daemon.start()
+                    tui.wait_for("kovd:ok")
+                    self.assertNotEqual(read_pid(pid_file), ssh_pid)
+                    ssh_pid = read_pid(pid_file)
+                self.addCleanup(kill_quietly, ssh_pid)
+                tui.kill(signal_number)
+                self.assertEqual(tui.wait_exit(), 128 + signal_number)
+                self.assertGone(ssh_pid)
+                self.assertTerminalGivenBack(tui)
+                daemon.stop()
 
     def test_ssh_target_whose_first_connection_fails(self):
         gateway, env = self.use_ssh_profile()
@@ -329,8 +361,13 @@ class InterfaceTest(SandboxTest):
         tui.wait_for("kovd:--")
         lost = time.monotonic()
         daemon.start()
-        tui.wait_for("kovd:ok", timeout=15)
+        tui.wait_for("kovd:ok", timeout=WAIT)
         self.assertGreater(time.monotonic() - lost, 2.5)
+
+
+def read_pid(path):
+    with open(path) as f:
+        return int(f.read())
 
 
 if __name__ == "__main__":

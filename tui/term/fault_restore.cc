@@ -9,6 +9,8 @@
 #include <exception>
 #include <mutex>
 
+#include "common/program_end.h"
+
 namespace kov::tui::term {
 namespace {
 
@@ -104,10 +106,16 @@ void on_terminate() {
   std::abort();
 }
 
+// The default action, or the handler that ends the program's children and then the program.
+bool ends_the_program(const struct sigaction& action) {
+  const bool is_default = !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
+  return is_default || common::is_end_children_action(action);
+}
+
 void install(int sig, bool only_over_default) {
   struct sigaction prev {};
   if (sigaction(sig, nullptr, &prev) != 0) return;
-  if (only_over_default && ((prev.sa_flags & SA_SIGINFO) || prev.sa_handler != SIG_DFL)) return;
+  if (only_over_default && !ends_the_program(prev)) return;
   struct sigaction act {};
   act.sa_sigaction = on_signal;
   act.sa_flags = SA_SIGINFO | SA_ONSTACK;

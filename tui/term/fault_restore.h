@@ -13,10 +13,12 @@
 // The signals: SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV always; every other signal whose default
 // action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
 // SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR, SIGSTKFLT, SIGTRAP, SIGSYS, SIGIO and the
-// real-time signals) only when its disposition was the default one (a program that handles or
-// ignores it keeps doing so). The thread that pushes the first layer gets an alternate signal
-// stack, so a stack overflow there is handled too. The handlers are installed with the first layer
-// and stay installed; with no layer left they only pass the fault on.
+// real-time signals) only when its disposition ends the program: the default one, or the handler
+// that ends the program's children first (common/program_end.h), which then runs after the layers
+// (a program that handles or ignores it otherwise keeps doing so). The thread that pushes the
+// first layer gets an alternate signal stack, so a stack overflow there is handled too. The
+// handlers are installed with the first layer and stay installed; with no layer left they only
+// pass the fault on.
 
 #include <termios.h>
 

@@ -1,6 +1,7 @@
 // Runs a program that takes the terminal over under a pseudo-terminal and checks the exact bytes
 // it writes on the way in and out, and that the terminal's attributes are given back, also when
-// the program dies on an exception or a segmentation fault.
+// the program dies on an exception or a segmentation fault, also one inside the emulator library
+// (a bad access or a stack overflow there).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -137,7 +138,10 @@ TEST(TerminalPty, FaultsRestoreTheTerminalBeforeTheReport) {
     const char* mode;
     int signal;
     std::string report;
-  } cases[] = {{"exception", SIGABRT, "boom"}, {"segv", SIGSEGV, ""}};
+  } cases[] = {{"exception", SIGABRT, "boom"},
+               {"segv", SIGSEGV, ""},
+               {"library-parameters", SIGSEGV, ""},
+               {"library-stack", SIGSEGV, ""}};
   for (const Case& c : cases) {
     ChildRun run = run_child(c.mode);
     std::string want = setup_bytes(true);
@@ -177,6 +181,18 @@ TEST(TerminalPty, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
   for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     ChildRun run = run_child(("signal:" + std::to_string(signal_number)).c_str());
+    EXPECT_EQ(run.output, setup_bytes(true) + tear_down_bytes());
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number) << run.status;
+    EXPECT_TRUE(cooked(run.after));
+  }
+}
+
+// kov-tui ends its marked children (an ssh child) on these signals, with a handler installed
+// before the terminal is taken: the terminal is still given back first.
+TEST(TerminalPty, ASignalThatEndsTheChildrenFirstRestoresTheTerminalToo) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ChildRun run = run_child(("children-signal:" + std::to_string(signal_number)).c_str());
     EXPECT_EQ(run.output, setup_bytes(true) + tear_down_bytes());
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal_number) << run.status;
     EXPECT_TRUE(cooked(run.after));
