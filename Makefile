@@ -34,7 +34,7 @@ test-thread: setup
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(THREAD_BUILD) -L '^tui$$' --output-on-failure -j $(JOBS)
 
-# Short bounded fuzz runs of the protocol decoder (clang + libFuzzer).
+# Short bounded fuzz runs of the protocol decoder and the terminal emulator (clang + libFuzzer).
 fuzz: setup
 	./scripts/fuzz
 

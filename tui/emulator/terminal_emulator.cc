@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "tui/emulator/sequence_guard.h"
 #include "tui/emulator/terminal_modes.h"
 
 namespace kov::tui {
@@ -13,6 +14,10 @@ namespace kov::tui {
 namespace {
 
 constexpr std::uint32_t kContinuation = 0xffffffff;  // the column a wide character covers
+
+// The job's bytes go through the guard this much at a time, so that the library is fed at most
+// 64 KiB in one write: it decodes a write's text onto its stack.
+constexpr std::size_t kFeedSlice = 16 * 1024;
 
 int clamp_size(std::uint16_t size) {
   return std::max<int>(size, 1);
@@ -112,6 +117,8 @@ struct TerminalEmulator::Impl {
   VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
   VTermScreenCallbacks callbacks{};
+  SequenceGuard guard;
+  std::string guarded;  // what the guard passed on of the slice being fed
   TerminalModes modes;
   bool cursor_visible = true;
   bool alternate = false;
@@ -127,6 +134,7 @@ struct TerminalEmulator::Impl {
     callbacks.settermprop = &Impl::set_property;
     vterm_screen_set_callbacks(screen, &callbacks, this);
     vterm_screen_reset(screen, 1);
+    guard.set_columns(static_cast<std::uint16_t>(columns));
   }
   ~Impl() { vterm_free(vt); }
   Impl(const Impl&) = delete;
@@ -165,13 +173,21 @@ void TerminalEmulator::feed(std::span<const std::uint8_t> bytes) {
 
 void TerminalEmulator::feed(std::string_view bytes) {
   if (bytes.empty()) return;
-  impl_->modes.scan(bytes);
-  vterm_input_write(impl_->vt, bytes.data(), bytes.size());
+  while (!bytes.empty()) {
+    const std::string_view slice = bytes.substr(0, kFeedSlice);
+    bytes.remove_prefix(slice.size());
+    impl_->guarded.clear();
+    impl_->guard.filter(slice, impl_->guarded);
+    if (impl_->guarded.empty()) continue;
+    impl_->modes.scan(impl_->guarded);
+    vterm_input_write(impl_->vt, impl_->guarded.data(), impl_->guarded.size());
+  }
   vterm_screen_flush_damage(impl_->screen);
 }
 
 void TerminalEmulator::resize(std::uint16_t rows, std::uint16_t columns) {
   vterm_set_size(impl_->vt, clamp_size(rows), clamp_size(columns));
+  impl_->guard.set_columns(static_cast<std::uint16_t>(clamp_size(columns)));
 }
 
 std::uint16_t TerminalEmulator::rows() const {

@@ -3,9 +3,10 @@
 // job's terminal modes and the screen's contents come out. It never writes to our own terminal.
 //
 // A fresh emulator is reset and decodes UTF-8; it keeps no scrollback and has an alternate
-// screen. What the job's queries would have the terminal answer (device attributes, cursor
-// reports) is drained and dropped: no one is there to read it. Cells never hold a control
-// character.
+// screen. The bytes reach the emulator library through a guard that keeps out what the library
+// mishandles (sequence_guard.h), a bounded piece at a time, whatever the size fed at once. What the
+// job's queries would have the terminal answer (device attributes, cursor reports) is drained and
+// dropped: no one is there to read it. Cells never hold a control character.
 
 #include <cstddef>
 #include <cstdint>

@@ -8,8 +8,10 @@ constexpr char kEsc = 0x1b;
 constexpr char kBel = 0x07;
 constexpr char kCan = 0x18;
 constexpr char kSub = 0x1a;
-// Longest parameter text kept; a longer CSI is not one of ours and is skipped whole.
-constexpr std::size_t kMaxCsiLength = 64;
+// Longest parameter text kept; a longer CSI is not one of ours and is skipped whole. A mode
+// change the emulator's guard passes on is shorter: "?", 16 values of at most 5 digits, 15
+// separators.
+constexpr std::size_t kMaxCsiLength = 128;
 
 }  // namespace
 

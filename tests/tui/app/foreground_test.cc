@@ -129,6 +129,23 @@ TEST_F(ForegroundTest, OutputReachesTheScreenOnlyWhenItMatches) {
   EXPECT_TRUE(f.app.foreground->control_available);
 }
 
+// What a job may print reaches the screen without harm: a sequence of more parameters than the
+// emulator library holds, and a snapshot or an output event of megabytes at once (each had
+// crashed kov-tui). The job's last screen still goes to its card.
+TEST_F(ForegroundTest, HostileAndHugeOutputIsShownAndKeptOnTheCard) {
+  const std::string huge_line = std::string(3'000'000, 'x');
+  attach(attachment_info("J1", 1, ForegroundRole::Controller, false, huge_line + "\r\nsnap"));
+  EXPECT_EQ(f.app.foreground->screen.cursor().row, 20);
+  f.event(event::FgOutput{
+      "J1", 1, bytes_of("\x1b[H\x1b[2Jbefore\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1mafter")});
+  EXPECT_EQ(f.app.foreground->screen.plain_text(), "beforeafter");
+  f.event(event::FgOutput{"J1", 1, bytes_of(huge_line + "\x1b[H\x1b[2J\x1b[mend")});
+  EXPECT_EQ(f.app.foreground->screen.plain_text(), "end");
+  f.event(event::FgExited{"J1", 1, "done"});
+  EXPECT_FALSE(f.app.foreground);
+  EXPECT_NE(f.last_record().body.find("end"), std::string::npos);
+}
+
 TEST_F(ForegroundTest, RoleChangesResizeOnlyWhenControlIsGained) {
   attach(attachment_info("J1", 2, ForegroundRole::Observer, true));
   f.app.foreground->status_text = "old note";

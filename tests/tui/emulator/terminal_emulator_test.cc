@@ -1,6 +1,7 @@
 #include "tui/emulator/terminal_emulator.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <random>
 #include <string>
@@ -79,8 +80,8 @@ TEST(TerminalEmulator, NoControlReachesACell) {
       {"\x1b[31"
        "\x01"
        "me",
-       "e"},                // a control inside a sequence
-      {"\xc2\x9bmf", "f"},  // a C1 control written as UTF-8
+       "e"},                 // a control inside a sequence
+      {"\xc2\x9bmf", "mf"},  // a C1 control written as UTF-8 is dropped
       {"\xc2\x85", ""},
       {"\x1bP1$r\x1b\\g", "g"},
   };
@@ -241,6 +242,99 @@ TEST(TerminalEmulator, MovedEmulatorsKeepTheirScreen) {
   second.feed("!");
   EXPECT_EQ(second.plain_text(), "kept!");
   EXPECT_TRUE(second.bracketed_paste());
+}
+
+std::string sgr_of(std::size_t count, const std::string& parameter) {
+  std::string out = "\x1b[";
+  for (std::size_t i = 0; i < count; ++i) out += (i > 0 ? ";" : "") + parameter;
+  return out + "m";
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Job output that made the emulator library write out of bounds, overflow its stack or spend
+// minutes: each is shown (and the screen read) without a fault.
+TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
+  struct Case {
+    std::string name;
+    std::uint16_t rows, columns;
+    std::string bytes;
+    std::string text;  // the plain text afterwards
+  };
+  const std::string wide = "\xe4\xb8\xad";
+  const std::vector<Case> cases = {
+      {"an SGR of 17", 24, 80, "before" + sgr_of(17, "1") + "after\n", "beforeafter"},
+      {"an SGR of 10000", 24, 80, "a" + sgr_of(10000, "1") + "b", "ab"},
+      {"C1 controls as UTF-8 at the left edge", 3, 10,
+       "\xc2\x85\xc2\x85\xc2\x85X\r\nab\xc2\x9b\xc2\x9b\xc2\x9b\xc2\x9bY", "X\nabY"},
+      {"a wide character on one column", 3, 1, "a" + wide + wide,
+       "a\xef\xbf\xbd\xef\xbf\xbd"},  // each row is written to its last column: one line
+      {"2.5 MB of text at once", 24, 80, std::string(2'500'000, 'a') + "\x1b[H\x1b[2Jend", "end"},
+      {"a title of 9 MB at once", 24, 80, "\x1b]0;" + std::string(9'000'000, 't') + "\x07ok", "ok"},
+      {"a DCS of 9 MB at once", 24, 80, "\x1bP$q" + std::string(9'000'000, 'd') + "\x1b\\ok", "ok"},
+  };
+  for (const Case& c : cases) {
+    TerminalEmulator emulator(c.rows, c.columns);
+    emulator.feed(c.bytes);
+    EXPECT_EQ(emulator.plain_text(), c.text) << c.name;
+    EXPECT_LT(emulator.cursor().column, emulator.columns()) << c.name;
+    for (std::uint16_t row = 0; row < emulator.rows(); ++row) row_texts(emulator, row);
+    EXPECT_FALSE(emulator.formatted_contents().empty()) << c.name;
+  }
+  TerminalEmulator emulator(24, 80);
+  emulator.feed("before" + sgr_of(17, "1") + "after\n");
+  EXPECT_EQ(emulator.cell(0, 6).modifiers, Modifier::Bold);
+  EXPECT_EQ(emulator.cell(0, 0).modifiers, Modifier::None);
+}
+
+// A cell shows a character and at most five combining marks; the library kept every mark of a
+// run, at a cost that grew with the square of their number (16 MB took seconds, 64 MB minutes).
+TEST(TerminalEmulator, EndlessCombiningMarksCostLittle) {
+  TerminalEmulator emulator(24, 80);
+  std::string marks;
+  for (int i = 0; i < 512 * 1024; ++i) marks += "\xcc\x81";
+  const double start = cpu_seconds();
+  emulator.feed("a");
+  for (int i = 0; i < 64; ++i) emulator.feed(marks);  // 64 MiB
+  emulator.feed("b");
+  const double spent = cpu_seconds() - start;
+  std::string shown = "a";
+  for (int i = 0; i < 5; ++i) shown += "\xcc\x81";
+  EXPECT_EQ(emulator.plain_text(), shown + "b");
+  EXPECT_LT(spent, 20.0);
+}
+
+// What the guard splits keeps its meaning: the screen equals the one of the parts fed as such.
+TEST(TerminalEmulator, SplitSequencesMeanWhatTheWholeDid) {
+  struct Case {
+    std::string whole;
+    std::string parts;
+  };
+  const std::string twelve = "1;2;3;4;5;7;9;21;53;4;5;7";
+  const std::vector<Case> cases = {
+      {sgr_of(17, "1") + "x", sgr_of(16, "1") + "\x1b[1mx"},
+      {"\x1b[" + twelve + ";38;2;10;20;30;48;5;200mx",
+       "\x1b[" + twelve + "m\x1b[38;2;10;20;30;48;5;200mx"},
+      {"\x1b[31;" + twelve + ";0;1;4:3;38:5:100mx",
+       "\x1b[31;" + twelve + ";0;1m\x1b[4:3;38:5:100mx"},
+      {"\x1b[?1;2;3;4;5;6;7;8;9;12;25;40;45;47;66;69;1000;1049;2004hx",
+       "\x1b[?1;2;3;4;5;6;7;8;9;12;25;40;45;47;66;69h\x1b[?1000;1049;2004hx"},
+  };
+  for (const Case& c : cases) {
+    TerminalEmulator whole(4, 20);
+    TerminalEmulator parts(4, 20);
+    whole.feed("ab\x1b[7m" + c.whole + "yz");
+    parts.feed("ab\x1b[7m" + c.parts + "yz");
+    EXPECT_EQ(whole.formatted_contents(), parts.formatted_contents()) << c.whole;
+    EXPECT_EQ(whole.alternate_screen(), parts.alternate_screen()) << c.whole;
+    EXPECT_EQ(whole.application_cursor(), parts.application_cursor()) << c.whole;
+    EXPECT_EQ(whole.bracketed_paste(), parts.bracketed_paste()) << c.whole;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "tests/fuzz/emulator_script.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/utf8.h"
+#include "tui/emulator/terminal_emulator.h"
+
+namespace kov::tui {
+namespace {
+
+void check(bool promise) {
+  if (!promise) __builtin_trap();
+}
+
+// The script's bytes, taken from the front; past the end every value reads as 0.
+class Script {
+ public:
+  explicit Script(std::string_view bytes) : bytes_(bytes) {}
+
+  bool done() const { return bytes_.empty(); }
+
+  std::uint8_t byte() {
+    if (bytes_.empty()) return 0;
+    const auto value = static_cast<std::uint8_t>(bytes_.front());
+    bytes_.remove_prefix(1);
+    return value;
+  }
+
+  std::uint16_t two_bytes() { return static_cast<std::uint16_t>(byte() << 8 | byte()); }
+
+  std::string_view take(std::size_t length) {
+    const std::string_view taken = bytes_.substr(0, length);
+    bytes_.remove_prefix(taken.size());
+    return taken;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+// Screen sizes lean towards the small ones, where edges meet (and which are quick to read
+// back), but reach a wide terminal.
+std::uint16_t screen_size(Script& script) {
+  const std::uint8_t pick = script.byte();
+  if (pick < 240) return static_cast<std::uint16_t>(pick % 12);
+  return static_cast<std::uint16_t>(script.two_bytes() % 401);
+}
+
+void read_every_cell(const TerminalEmulator& emulator) {
+  const std::uint16_t rows = emulator.rows();
+  const std::uint16_t columns = emulator.columns();
+  check(rows >= 1 && columns >= 1);
+  for (std::uint16_t row = 0; row < rows; ++row) {
+    for (std::uint16_t column = 0; column < columns; ++column) {
+      const EmulatorCell cell = emulator.cell(row, column);
+      check(cell.width <= 2);
+      check(cell.width != 0 || cell.text.empty());
+      for (unsigned char byte : cell.text) check(byte >= 0x20 && byte != 0x7f);
+      check(common::is_valid_utf8(cell.text));
+    }
+  }
+  const EmulatorCursor cursor = emulator.cursor();
+  check(cursor.row < rows && cursor.column < columns);
+}
+
+// A piece of job output: the next bytes of the script as they are, or a short pattern of them
+// repeated, mostly to a few kilobytes, now and then to megabytes (up to 4 MiB).
+std::string piece(Script& script) {
+  const std::uint8_t kind = script.byte();
+  if (kind < 224) return std::string(script.take(kind * 16u + script.byte()));
+  const std::uint8_t size = script.byte();
+  const int power = size < 240 ? size % 13 : 7 + (size - 240);
+  const std::size_t length = std::size_t{1} << power;
+  const std::string_view pattern = script.take(1 + script.byte() % 16);
+  std::string repeated;
+  repeated.reserve(length + pattern.size());
+  while (!pattern.empty() && repeated.size() < length) repeated += pattern;
+  return repeated;
+}
+
+}  // namespace
+
+void run_emulator_script(std::string_view bytes) {
+  Script script(bytes);
+  const std::uint16_t rows = screen_size(script);
+  TerminalEmulator emulator(rows, screen_size(script));
+  while (!script.done()) {
+    switch (script.byte() % 8) {
+      case 0: {
+        const std::uint16_t new_rows = screen_size(script);
+        emulator.resize(new_rows, screen_size(script));
+        break;
+      }
+      case 1:
+        read_every_cell(emulator);
+        break;
+      case 2:
+        check(common::is_valid_utf8(emulator.plain_text()));
+        break;
+      case 3:
+        (void)common::to_utf8_lossy(emulator.formatted_contents());
+        (void)emulator.alternate_screen();
+        (void)emulator.application_cursor();
+        (void)emulator.bracketed_paste();
+        break;
+      default:
+        emulator.feed(piece(script));
+        break;
+    }
+  }
+  read_every_cell(emulator);
+  check(common::is_valid_utf8(emulator.plain_text()));
+  (void)emulator.formatted_contents();
+}
+
+}  // namespace kov::tui

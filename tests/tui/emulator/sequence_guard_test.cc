@@ -1,0 +1,196 @@
+#include "tui/emulator/sequence_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kov::tui {
+namespace {
+
+// The guard's output for `bytes` fed at once, and fed one byte at a time (which must agree).
+std::string guarded(const std::string& bytes, std::uint16_t columns = 80) {
+  SequenceGuard whole;
+  whole.set_columns(columns);
+  std::string out;
+  whole.filter(bytes, out);
+  SequenceGuard bytewise;
+  bytewise.set_columns(columns);
+  std::string out_bytewise;
+  for (char byte : bytes) bytewise.filter(std::string_view(&byte, 1), out_bytewise);
+  EXPECT_EQ(out_bytewise, out) << testing::PrintToString(bytes);
+  return out;
+}
+
+std::string repeated(const std::string& text, std::size_t count, const std::string& between) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += (i > 0 ? between : "") + text;
+  return out;
+}
+
+std::string csi(const std::string& parameters, char final_byte) {
+  return "\x1b[" + parameters + final_byte;
+}
+
+struct GuardCase {
+  std::string name;
+  std::string bytes;
+  std::string passed_on;
+};
+
+void expect_cases(const std::vector<GuardCase>& cases) {
+  for (const GuardCase& c : cases) {
+    EXPECT_EQ(guarded(c.bytes), c.passed_on) << c.name;
+  }
+}
+
+TEST(SequenceGuard, PassesWellFormedOutputUnchanged) {
+  const std::string title = "\x1b]0;" + std::string(4096 - 2, 't') + "\x1b\\";
+  expect_cases({
+      {"text", "plain text\r\n", "plain text\r\n"},
+      {"UTF-8", "caf\xc3\xa9 \xe2\x86\x92 \xe4\xb8\xad \xf0\x9f\x98\x80",
+       "caf\xc3\xa9 \xe2\x86\x92 \xe4\xb8\xad \xf0\x9f\x98\x80"},
+      {"controls", "a\x07\x08\t\n\x0b\x0c\r\x0e\x0f", "a\x07\x08\t\n\x0b\x0c\r\x0e\x0f"},
+      {"SGR of 16", csi(repeated("1", 16, ";"), 'm'), csi(repeated("1", 16, ";"), 'm')},
+      {"SGR reset", "\x1b[m\x1b[0m", "\x1b[m\x1b[0m"},
+      {"colours", csi("38;2;255;128;0;48;5;17;58:2::1:2:3;4:3", 'm'),
+       csi("38;2;255;128;0;48;5;17;58:2::1:2:3;4:3", 'm')},
+      {"modes", csi("?1049;2004;1;25", 'h'), csi("?1049;2004;1;25", 'h')},
+      {"cursor", csi("12;40", 'H') + csi("65535", 'C'), csi("12;40", 'H') + csi("65535", 'C')},
+      {"leader and intermediates", csi(">", 'c') + csi("2 ", 'q') + csi("!", 'p'),
+       csi(">", 'c') + csi("2 ", 'q') + csi("!", 'p')},
+      {"escapes",
+       "\x1b"
+       "7\x1b"
+       "8\x1b(B\x1b(0\x1b#8\x1b"
+       "c\x1bM\x1b=",
+       "\x1b"
+       "7\x1b"
+       "8\x1b(B\x1b(0\x1b#8\x1b"
+       "c\x1bM\x1b="},
+      {"title of 4096 bytes", title, title},
+      {"DCS", "\x1bP$qm\x1b\\", "\x1bP$qm\x1b\\"},
+      {"combining marks", "e\xcc\x81\xcc\xa3 a\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85",
+       "e\xcc\x81\xcc\xa3 a\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85"},
+  });
+}
+
+TEST(SequenceGuard, SplitsOrCutsSequencesToWhatTheLibraryHolds) {
+  const std::string ones = repeated("1", 17, ";");
+  const std::string twelve = "1;2;3;4;5;6;7;8;9;10;11;12";
+  const std::string deep = "4:" + repeated("1", 16, ":");  // 17 parameters in one attribute
+  expect_cases({
+      {"the SGR of 17 that crashed", "before" + csi(ones, 'm') + "after\n",
+       "before" + csi(repeated("1", 16, ";"), 'm') + csi("1", 'm') + "after\n"},
+      {"an extended colour stays whole", csi(twelve + ";38;2;10;20;30;1", 'm'),
+       csi(twelve, 'm') + csi("38;2;10;20;30;1", 'm')},
+      {"an indexed colour stays whole", csi(twelve + ";1;2;3;48;5;200", 'm'),
+       csi(twelve + ";1;2;3", 'm') + csi("48;5;200", 'm')},
+      {"sub-parameters stay whole", csi(twelve + ";1;2;3;4:3;5", 'm'),
+       csi(twelve + ";1;2;3", 'm') + csi("4:3;5", 'm')},
+      {"an SGR of 300", csi(repeated("7", 300, ";"), 'm'), ""},
+      {"an attribute beyond the library", csi("1;" + deep + ";3", 'm'),
+       csi("1", 'm') + csi("3", 'm')},
+      {"a colour without its palette", csi("1;38", 'm') + csi("48", 'm'), csi("1", 'm')},
+      {"modes split between modes", csi("?" + repeated("1049", 20, ";"), 'h'),
+       csi("?" + repeated("1049", 16, ";"), 'h') + csi("?" + repeated("1049", 4, ";"), 'h')},
+      {"modes reset", csi(repeated("4", 18, ";"), 'l'),
+       csi(repeated("4", 16, ";"), 'l') + csi("4;4", 'l')},
+      {"others cut", csi(repeated("2", 40, ";"), 'H'), csi(repeated("2", 16, ";"), 'H')},
+      {"sub-parameters cut", csi(repeated("2", 20, ":"), 'H'), csi(repeated("2", 16, ":"), 'H')},
+      {"values above 65535", csi("99999999999999999999999", 'C') + csi("65536;070000", 'r'),
+       csi("65535", 'C') + csi("65535;65535", 'r')},
+      {"more than 256 parameters", csi(std::string(300, ';'), 'J') + "x", "x"},
+      {"a long leader", csi(std::string(16, '?') + "1", 'h') + "x", "x"},
+      {"long intermediates", csi("1" + std::string(16, ' '), 'q') + "x", "x"},
+      {"many intermediates in an escape", "\x1b" + std::string(16, '(') + "Bx", "x"},
+  });
+}
+
+TEST(SequenceGuard, StringsPassWholeOrNotAtAll) {
+  const std::string long_title = "\x1b]0;" + std::string(5000, 't') + "\x07";
+  expect_cases({
+      {"BEL ends an OSC", "\x1b]2;title\x07x", "\x1b]2;title\x1b\\x"},
+      {"too long", long_title + "x", "x"},
+      {"too long, megabytes", "\x1b]0;" + std::string(3 << 20, 'u') + "\x1b\\x", "x"},
+      {"controls act at once", "\x1b]0;a\nb\x07", "\n\x1b]0;ab\x1b\\"},
+      {"an APC", "a\x1b_Gf=100;AAAA\x1b\\b", "ab"},
+      {"a PM and an SOS",
+       "a\x1b^pm\x07"
+       "b\x1bXsos\x1b\\c",
+       "abc"},
+      {"an escape ends a string", "\x1b]0;x\x1b[1mB", "\x1b[1mB"},
+      {"CAN cancels", "\x1b]0;x\x18y", "y"},
+  });
+}
+
+TEST(SequenceGuard, TextReachesTheLibraryAsValidUtf8) {
+  expect_cases({
+      {"invalid bytes", "a\xff\xc0\x80z", "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz"},
+      {"a surrogate", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"cut by a control", "\xe2\x86\n", "\xef\xbf\xbd\n"},
+      {"cut by a sequence", "\xe2\x86\x1b[m\x92", "\xef\xbf\xbd\x1b[m\xef\xbf\xbd"},
+      {"C1 controls as UTF-8",
+       "a\xc2\x85\xc2\x9b"
+       "1mb\xc2\xa0",
+       "a1mb\xc2\xa0"},
+      {"raw C1 bytes",
+       "\x9b"
+       "31m",
+       "\xef\xbf\xbd"
+       "31m"},
+      {"NUL, DEL, CAN, SUB",
+       std::string("a\0b\x7f"
+                   "c\x18"
+                   "d\x1a"
+                   "e",
+                   9),
+       "abcde"},
+      {"an ESC before text", "\x1b\xc3\xa9!", "\xc3\xa9!"},
+      {"a broken sequence", "A\x1b[1$2mB", "AmB"},
+      {"too many combining marks", "a" + repeated("\xcc\x81", 8, "") + "b" + "\xcc\x82",
+       "a" + repeated("\xcc\x81", 5, "") + "b\xcc\x82"},
+      {"marks across a sequence", "a\xcc\x81\xcc\x81\xcc\x81\x1b[m\xcc\x81\xcc\x81\xcc\x81",
+       "a\xcc\x81\xcc\x81\xcc\x81\x1b[m\xcc\x81\xcc\x81"},
+  });
+}
+
+TEST(SequenceGuard, AOneColumnScreenGetsNoWideCharacter) {
+  const std::string text = "a\xe4\xb8\xad\xe2\x86\x92\xf0\x9f\x98\x80\xef\xbc\xa1";
+  EXPECT_EQ(guarded(text, 1), "a\xef\xbf\xbd\xe2\x86\x92\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(guarded(text, 2), text);
+}
+
+TEST(SequenceGuard, SequencesAndCharactersSplitAcrossCallsArePassedOnWhole) {
+  std::mt19937 random(7);
+  const std::string bytes = "ab\xe4\xb8\xad" + csi(repeated("1", 20, ";"), 'm') + "\x1b]0;t\x07" +
+                            "\xf0\x9f\x98\x80" + csi("?1049", 'h') + "\x1bP$qm\x1b\\z";
+  const std::string whole = guarded(bytes);
+  for (int round = 0; round < 200; ++round) {
+    SequenceGuard guard;
+    guard.set_columns(80);
+    std::string out;
+    std::vector<std::string> calls;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t length = 1 + random() % 9;
+      std::string call;
+      guard.filter(std::string_view(bytes).substr(at, length), call);
+      calls.push_back(call);
+      out += call;
+      at += length;
+    }
+    EXPECT_EQ(out, whole);
+    for (const std::string& call : calls) {
+      // A call's output never ends inside a sequence or a character.
+      SequenceGuard check;
+      check.set_columns(80);
+      std::string again;
+      check.filter(call, again);
+      EXPECT_EQ(again, call);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kov::tui

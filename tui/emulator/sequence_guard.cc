@@ -1,0 +1,405 @@
+#include "tui/emulator/sequence_guard.h"
+
+#include <algorithm>
+
+#include "common/utf8.h"
+#include "tui/emulator/library_character_widths.h"
+
+namespace kov::tui {
+
+namespace {
+
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kCan = 0x18;
+constexpr unsigned char kSub = 0x1a;
+constexpr unsigned char kEsc = 0x1b;
+constexpr unsigned char kDel = 0x7f;
+
+constexpr std::size_t kLibraryParameters = 16;
+constexpr std::size_t kMaxParameters = 256;
+constexpr std::uint32_t kMaxParameterValue = 65535;
+constexpr std::size_t kMaxLeaderOrIntermediates = 15;
+constexpr std::size_t kMaxStringBytes = 4096;
+constexpr unsigned kMaxCombiningMarks = 5;
+constexpr std::string_view kReplacementText = "\xef\xbf\xbd";  // U+FFFD
+// Below this the library joins no character to the one before and draws none wide.
+constexpr char32_t kFirstJoinedOrWide = 0x300;
+
+bool is_intermediate(unsigned char byte) {
+  return byte >= 0x20 && byte <= 0x2f;
+}
+
+bool is_plain_text(unsigned char byte) {
+  return byte >= 0x20 && byte < kDel;
+}
+
+// Bytes a UTF-8 sequence starting with `lead` takes; 0 for a byte that starts none.
+std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 2;
+  if (lead >= 0xe0 && lead <= 0xef) return 3;
+  if (lead >= 0xf0 && lead <= 0xf4) return 4;
+  return 0;
+}
+
+char32_t decode(std::string_view sequence) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  switch (sequence.size()) {
+    case 2:
+      return char32_t(byte(0) & 0x1f) << 6 | (byte(1) & 0x3f);
+    case 3:
+      return char32_t(byte(0) & 0x0f) << 12 | char32_t(byte(1) & 0x3f) << 6 | (byte(2) & 0x3f);
+    default:
+      return char32_t(byte(0) & 0x07) << 18 | char32_t(byte(1) & 0x3f) << 12 |
+             char32_t(byte(2) & 0x3f) << 6 | (byte(3) & 0x3f);
+  }
+}
+
+}  // namespace
+
+void SequenceGuard::filter(std::string_view bytes, std::string& out) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (state_ == State::Ground) {
+      at = text_run(bytes, at, out);
+    } else {
+      sequence_byte(static_cast<unsigned char>(bytes[at++]), out);
+    }
+  }
+}
+
+// Ground state: text is checked a run at a time, straight from `bytes`; a control, or a byte that
+// continues a character begun in the call before, goes byte by byte.
+std::size_t SequenceGuard::text_run(std::string_view bytes, std::size_t at, std::string& out) {
+  const auto first = static_cast<unsigned char>(bytes[at]);
+  if (!partial_.empty() || first < 0x20 || first == kDel) {
+    text_byte(first, out);
+    return at + 1;
+  }
+  std::size_t end = at;
+  while (end < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[end]);
+    if (byte < 0x80) {
+      if (!is_plain_text(byte)) break;
+      const std::size_t start = end;
+      while (end < bytes.size() && is_plain_text(static_cast<unsigned char>(bytes[end]))) ++end;
+      out.append(bytes.substr(start, end - start));
+      marks_ = 0;
+      continue;
+    }
+    const std::string_view rest = bytes.substr(end);
+    std::size_t invalid = 0;
+    const std::size_t length = common::utf8_sequence_length(rest, &invalid);
+    if (length > 0) {
+      character(rest.substr(0, length), out);
+      end += length;
+    } else if (invalid == rest.size() && invalid < utf8_length(byte)) {
+      partial_.assign(rest);  // the rest of the character comes with the next call
+      return bytes.size();
+    } else {
+      replacement(out);
+      end += invalid;
+    }
+  }
+  return end;
+}
+
+void SequenceGuard::text_byte(unsigned char byte, std::string& out) {
+  if (byte < 0x20 || byte == kDel) {
+    end_partial_character(out);
+    if (byte == kEsc) {
+      start_escape();
+    } else if (byte != 0x00 && byte != kDel && byte != kCan && byte != kSub) {
+      out.push_back(static_cast<char>(byte));
+    }
+    return;
+  }
+  partial_.push_back(static_cast<char>(byte));
+  while (!partial_.empty()) {
+    std::size_t invalid = 0;
+    const std::size_t length = common::utf8_sequence_length(partial_, &invalid);
+    if (length > 0) {
+      character(std::string_view(partial_).substr(0, length), out);
+      partial_.erase(0, length);
+      continue;
+    }
+    // The start of a character waits for its other bytes.
+    if (invalid == partial_.size() &&
+        partial_.size() < utf8_length(static_cast<unsigned char>(partial_[0]))) {
+      return;
+    }
+    replacement(out);
+    partial_.erase(0, invalid);
+  }
+}
+
+void SequenceGuard::end_partial_character(std::string& out) {
+  if (partial_.empty()) return;
+  partial_.clear();
+  replacement(out);
+}
+
+// U+FFFD, in place of what is not valid UTF-8.
+void SequenceGuard::replacement(std::string& out) {
+  marks_ = 0;
+  out.append(kReplacementText);
+}
+
+// One valid UTF-8 character.
+void SequenceGuard::character(std::string_view encoded, std::string& out) {
+  const char32_t c = encoded.size() == 1 ? static_cast<unsigned char>(encoded[0]) : decode(encoded);
+  if (c < kFirstJoinedOrWide) {
+    if (c >= 0x80 && c < 0xa0) return;  // a C1 control: the library would move the cursor back
+    marks_ = 0;
+    out.append(encoded);
+    return;
+  }
+  if (library_joins_to_previous(c)) {
+    if (marks_ >= kMaxCombiningMarks) return;
+    ++marks_;
+  } else {
+    marks_ = 0;
+    if (one_column_ && library_draws_wide(c)) encoded = kReplacementText;
+  }
+  out.append(encoded);
+}
+
+void SequenceGuard::sequence_byte(unsigned char byte, std::string& out) {
+  if (byte == 0x00 || byte == kDel) return;
+  if (byte == kCan || byte == kSub) {
+    state_ = State::Ground;
+    return;
+  }
+  if (byte == kEsc) {
+    if (state_ == State::String) {
+      state_ = State::StringEscape;
+    } else {
+      start_escape();  // whatever was being read is dropped
+    }
+    return;
+  }
+  if (byte == kBel && state_ == State::String) {
+    end_string(out);
+    return;
+  }
+  if (byte < 0x20) {
+    out.push_back(static_cast<char>(byte));  // a control acts at once, the sequence goes on
+    return;
+  }
+  switch (state_) {
+    case State::Escape:
+      escape_byte(byte, out);
+      break;
+    case State::ControlSequence:
+      control_sequence_byte(byte, out);
+      break;
+    case State::String:
+      string_byte(byte);
+      break;
+    case State::StringEscape:
+      if (byte == '\\') {
+        end_string(out);
+      } else {
+        start_escape();  // the string is dropped; the byte follows a plain ESC
+        escape_byte(byte, out);
+      }
+      break;
+    case State::Ground:
+      break;
+  }
+}
+
+void SequenceGuard::start_escape() {
+  state_ = State::Escape;
+  intermediates_.clear();
+  overflow_ = false;
+}
+
+void SequenceGuard::escape_byte(unsigned char byte, std::string& out) {
+  if (is_intermediate(byte)) {
+    if (intermediates_.size() < kMaxLeaderOrIntermediates) {
+      intermediates_.push_back(static_cast<char>(byte));
+    } else {
+      overflow_ = true;
+    }
+    return;
+  }
+  if (intermediates_.empty()) {
+    switch (byte) {
+      case '[':
+        state_ = State::ControlSequence;
+        phase_ = Phase::Leader;
+        leader_.clear();
+        parameters_.assign(1, Parameter{});
+        return;
+      case ']':
+      case 'P':
+        start_string(static_cast<char>(byte), true);
+        return;
+      case 'X':
+      case '^':
+      case '_':
+        start_string(static_cast<char>(byte), false);
+        return;
+      default:
+        break;
+    }
+  }
+  state_ = State::Ground;
+  if (byte <= 0x7e) {
+    if (!overflow_) {
+      out.push_back(static_cast<char>(kEsc));
+      out += intermediates_;
+      out.push_back(static_cast<char>(byte));
+    }
+    return;
+  }
+  text_byte(byte, out);  // not part of an escape: the ESC is dropped
+}
+
+void SequenceGuard::control_sequence_byte(unsigned char byte, std::string& out) {
+  if (phase_ == Phase::Leader) {
+    if (byte >= 0x3c && byte <= 0x3f) {
+      if (leader_.size() < kMaxLeaderOrIntermediates) {
+        leader_.push_back(static_cast<char>(byte));
+      } else {
+        overflow_ = true;
+      }
+      return;
+    }
+    phase_ = Phase::Parameters;
+  }
+  if (phase_ == Phase::Parameters) {
+    if (byte >= '0' && byte <= '9') {
+      Parameter& parameter = parameters_.back();
+      parameter.value = std::min(parameter.value * 10 + (byte - '0'), kMaxParameterValue);
+      parameter.present = true;
+      return;
+    }
+    if (byte == ':' || byte == ';') {
+      parameters_.back().more = byte == ':';
+      if (parameters_.size() < kMaxParameters) {
+        parameters_.emplace_back();
+      } else {
+        overflow_ = true;
+        parameters_.back() = Parameter{};
+      }
+      return;
+    }
+    phase_ = Phase::Intermediates;
+    intermediates_.clear();
+  }
+  if (is_intermediate(byte)) {
+    if (intermediates_.size() < kMaxLeaderOrIntermediates) {
+      intermediates_.push_back(static_cast<char>(byte));
+    } else {
+      overflow_ = true;
+    }
+    return;
+  }
+  state_ = State::Ground;
+  if (byte >= 0x40 && byte <= 0x7e) end_control_sequence(static_cast<char>(byte), out);
+  // Any other byte breaks the sequence, which is dropped with it.
+}
+
+void SequenceGuard::end_control_sequence(char final_byte, std::string& out) {
+  if (overflow_) return;
+  const std::size_t count = parameters_.size();
+  if (final_byte == 'm' && leader_.empty() && intermediates_.empty()) {
+    write_sgr(out);
+  } else if ((final_byte == 'h' || final_byte == 'l') && intermediates_.empty() &&
+             (leader_.empty() || leader_ == "?")) {
+    for (std::size_t first = 0; first < count; first += kLibraryParameters) {
+      write_control_sequence(first, std::min(first + kLibraryParameters, count), final_byte, out);
+    }
+  } else {
+    write_control_sequence(0, std::min(count, kLibraryParameters), final_byte, out);
+  }
+}
+
+// The parameters the library reads for the SGR attribute at `at`: the attribute with its
+// sub-parameters and, for an extended colour (38, 48), the palette and the values it takes.
+std::size_t SequenceGuard::sgr_attribute_length(std::size_t at) const {
+  const std::size_t count = parameters_.size();
+  std::size_t last = at;
+  const Parameter& attribute = parameters_[at];
+  if (attribute.present && (attribute.value == 38 || attribute.value == 48) && at + 1 < count) {
+    const std::size_t palette = at + 1;
+    const std::size_t rest = count - palette - 1;
+    std::size_t values = 0;
+    if (parameters_[palette].present && parameters_[palette].value == 2) {
+      values = std::min<std::size_t>(rest, 3);
+    } else if (parameters_[palette].present && parameters_[palette].value == 5) {
+      values = std::min<std::size_t>(rest, 1);
+    }
+    last = palette + values;
+  }
+  while (last + 1 < count && parameters_[last].more) ++last;
+  return last - at + 1;
+}
+
+void SequenceGuard::write_sgr(std::string& out) const {
+  const std::size_t count = parameters_.size();
+  std::size_t first = 0;  // of the sequence being gathered
+  std::size_t at = 0;
+  auto flush = [&](std::size_t next) {
+    if (at > first) write_control_sequence(first, at, 'm', out);
+    first = next;
+  };
+  while (at < count) {
+    const std::size_t length = sgr_attribute_length(at);
+    const Parameter& attribute = parameters_[at];
+    const bool colour_without_palette = length == 1 && at + 1 == count && attribute.present &&
+                                        !attribute.more &&
+                                        (attribute.value == 38 || attribute.value == 48);
+    if (length > kLibraryParameters || colour_without_palette) {
+      flush(at + length);
+    } else if (at + length - first > kLibraryParameters) {
+      flush(at);
+    }
+    at += length;
+  }
+  flush(count);
+}
+
+void SequenceGuard::write_control_sequence(std::size_t first, std::size_t end, char final_byte,
+                                           std::string& out) const {
+  out.push_back(static_cast<char>(kEsc));
+  out.push_back('[');
+  out += leader_;
+  for (std::size_t i = first; i < end; ++i) {
+    const Parameter& parameter = parameters_[i];
+    if (parameter.present) out += std::to_string(parameter.value);
+    if (i + 1 < end) out.push_back(parameter.more ? ':' : ';');
+  }
+  out += intermediates_;
+  out.push_back(final_byte);
+}
+
+void SequenceGuard::start_string(char introducer, bool kept) {
+  state_ = State::String;
+  string_introducer_ = introducer;
+  string_kept_ = kept;
+  string_.clear();
+}
+
+void SequenceGuard::string_byte(unsigned char byte) {
+  if (!string_kept_) return;
+  if (string_.size() < kMaxStringBytes) {
+    string_.push_back(static_cast<char>(byte));
+  } else {
+    string_kept_ = false;  // too long: dropped whole
+    string_.clear();
+  }
+}
+
+void SequenceGuard::end_string(std::string& out) {
+  state_ = State::Ground;
+  if (!string_kept_) return;
+  out.push_back(static_cast<char>(kEsc));
+  out.push_back(string_introducer_);
+  out += string_;
+  out.push_back(static_cast<char>(kEsc));
+  out.push_back('\\');
+}
+
+}  // namespace kov::tui

@@ -1,0 +1,101 @@
+#pragma once
+// The guard between a foreground job's bytes and the emulator library. The library (libvterm
+// 0.1.4, the version Debian 12 ships) trusts what it is fed: a control sequence with more
+// parameters than it holds overwrites its own state, a C1 control written as UTF-8 moves the
+// cursor off the left edge, a wide character on a screen one column wide is written past its
+// row, a long string or run of text in one write overflows the stack, and combining marks pile
+// up on one character without end. The guard reads the bytes as the library does and passes on
+// only what it handles safely; a well-formed program's output keeps its meaning.
+//
+// Text
+// - Passes on as valid UTF-8: each invalid sequence becomes U+FFFD, as the library shows it; a
+//   sequence cut short by a control is invalid.
+// - C1 controls written as UTF-8 (U+0080 to U+009F) are dropped.
+// - On a screen one column wide, a character the library draws wide becomes U+FFFD.
+// - A character keeps at most 5 combining marks, as many as a cell shows; further ones are
+//   dropped until the next character.
+// Control sequences (CSI)
+// - Each parameter value above 65535 is cut to 65535 (the library's arithmetic on larger ones
+//   overflows).
+// - The library holds 16 parameters and sub-parameters. An SGR with more is split into several,
+//   between attributes; a mode change (SM, RM, DECSET, DECRST) with more is split between modes;
+//   any other sequence is cut to its first 16, which are all the library reads of it.
+// - Left out of an SGR: an attribute of more than 16 parameters, and an extended colour (38,
+//   48) that ends the sequence before its palette, which the library would read from past the
+//   end.
+// - Dropped whole: a sequence of more than 256 parameters, or of more than 15 leader or 15
+//   intermediate bytes (more than the library keeps).
+// Strings
+// - OSC and DCS strings pass on whole up to 4096 bytes and are dropped whole beyond. SOS, PM and
+//   APC strings, whose contents the library would print as text, are dropped.
+// Everywhere
+// - Controls inside a sequence act at once, as in the library. NUL, DEL, CAN and SUB are not
+//   passed on (the library does nothing with them); CAN and SUB cancel a sequence.
+// - A sequence broken by a byte that cannot appear in it is dropped with that byte, as the
+//   library drops it; an ESC followed by a byte above 0x7e is dropped and the byte read as text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kov::tui {
+
+class SequenceGuard {
+ public:
+  // The width of the screen behind the library (at least 1).
+  void set_columns(std::uint16_t columns) { one_column_ = columns <= 1; }
+
+  // Appends to `out` what the library may be fed of `bytes`, which continue the bytes of the
+  // earlier calls. A sequence or character not yet complete is held for the next call; a
+  // sequence is always passed on whole, in one call. `out` grows by at most three times the
+  // size of `bytes` plus 8 KiB.
+  void filter(std::string_view bytes, std::string& out);
+
+ private:
+  enum class State : std::uint8_t { Ground, Escape, ControlSequence, String, StringEscape };
+  enum class Phase : std::uint8_t { Leader, Parameters, Intermediates };
+
+  struct Parameter {
+    std::uint32_t value = 0;
+    bool present = false;  // digits were given
+    bool more = false;     // followed by ':', a sub-parameter
+  };
+
+  std::size_t text_run(std::string_view bytes, std::size_t at, std::string& out);
+  void text_byte(unsigned char byte, std::string& out);
+  void end_partial_character(std::string& out);
+  void character(std::string_view encoded, std::string& out);
+  void replacement(std::string& out);
+  void sequence_byte(unsigned char byte, std::string& out);
+  void escape_byte(unsigned char byte, std::string& out);
+  void control_sequence_byte(unsigned char byte, std::string& out);
+  void string_byte(unsigned char byte);
+  void start_escape();
+  void start_string(char introducer, bool kept);
+  void end_string(std::string& out);
+  void end_control_sequence(char final_byte, std::string& out);
+  void write_sgr(std::string& out) const;
+  std::size_t sgr_attribute_length(std::size_t at) const;
+  void write_control_sequence(std::size_t first, std::size_t end, char final_byte,
+                              std::string& out) const;
+
+  State state_ = State::Ground;
+  bool one_column_ = false;
+  // Text
+  std::string partial_;  // the first bytes of a UTF-8 sequence not yet complete
+  unsigned marks_ = 0;   // combining marks since the last character
+  // Escape and control sequences
+  Phase phase_ = Phase::Leader;
+  std::string leader_;
+  std::string intermediates_;
+  std::vector<Parameter> parameters_;
+  bool overflow_ = false;  // the sequence is dropped whole
+  // Strings
+  char string_introducer_ = 0;
+  bool string_kept_ = false;
+  std::string string_;
+};
+
+}  // namespace kov::tui
