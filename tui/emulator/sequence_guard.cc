@@ -83,7 +83,7 @@ std::size_t SequenceGuard::text_run(std::string_view bytes, std::size_t at, std:
       const std::size_t start = end;
       while (end < bytes.size() && is_plain_text(static_cast<unsigned char>(bytes[end]))) ++end;
       out.append(bytes.substr(start, end - start));
-      marks_ = 0;
+      drew_character();
       continue;
     }
     const std::string_view rest = bytes.substr(end);
@@ -106,6 +106,7 @@ std::size_t SequenceGuard::text_run(std::string_view bytes, std::size_t at, std:
 void SequenceGuard::text_byte(unsigned char byte, std::string& out) {
   if (byte < 0x20 || byte == kDel) {
     end_partial_character(out);
+    after_character_ = false;
     if (byte == kEsc) {
       start_escape();
     } else if (byte != 0x00 && byte != kDel && byte != kCan && byte != kSub) {
@@ -140,8 +141,25 @@ void SequenceGuard::end_partial_character(std::string& out) {
 
 // U+FFFD, in place of what is not valid UTF-8.
 void SequenceGuard::replacement(std::string& out) {
-  marks_ = 0;
+  drew_character();
   out.append(kReplacementText);
+}
+
+// A character that takes a column (or two) of its own.
+void SequenceGuard::drew_character() {
+  marks_ = 0;
+  last_glyph_has_width_ = true;
+  after_character_ = true;
+}
+
+// A combining mark: whether it is passed on. The library joins it to the character before when
+// the cursor has not moved since; otherwise it draws it alone, a glyph of no width.
+bool SequenceGuard::drew_mark() {
+  if (marks_ >= kMaxCombiningMarks) return false;
+  ++marks_;
+  if (!after_character_) last_glyph_has_width_ = false;
+  after_character_ = true;
+  return true;
 }
 
 // One valid UTF-8 character.
@@ -149,21 +167,18 @@ void SequenceGuard::character(std::string_view encoded, std::string& out) {
   const char32_t c = encoded.size() == 1 ? static_cast<unsigned char>(encoded[0]) : decode(encoded);
   if (c < kFirstJoinedOrWide) {
     if (c >= 0x80 && c < 0xa0) return;  // a C1 control: the library would move the cursor back
-    marks_ = 0;
-    out.append(encoded);
-    return;
-  }
-  if (library_joins_to_previous(c)) {
-    if (marks_ >= kMaxCombiningMarks) return;
-    ++marks_;
+    drew_character();
+  } else if (library_joins_to_previous(c)) {
+    if (!drew_mark()) return;
   } else {
-    marks_ = 0;
+    drew_character();
     if (one_column_ && library_draws_wide(c)) encoded = kReplacementText;
   }
   out.append(encoded);
 }
 
 void SequenceGuard::sequence_byte(unsigned char byte, std::string& out) {
+  after_character_ = false;
   if (byte == 0x00 || byte == kDel) return;
   if (byte == kCan || byte == kSub) {
     state_ = State::Ground;
@@ -304,7 +319,9 @@ void SequenceGuard::control_sequence_byte(unsigned char byte, std::string& out) 
 void SequenceGuard::end_control_sequence(char final_byte, std::string& out) {
   if (overflow_) return;
   const std::size_t count = parameters_.size();
-  if (final_byte == 'm' && leader_.empty() && intermediates_.empty()) {
+  const bool plain = leader_.empty() && intermediates_.empty();
+  if (final_byte == 'b' && plain && !last_glyph_has_width_) return;  // REP would loop forever
+  if (final_byte == 'm' && plain) {
     write_sgr(out);
   } else if ((final_byte == 'h' || final_byte == 'l') && intermediates_.empty() &&
              (leader_.empty() || leader_ == "?")) {

@@ -25,6 +25,10 @@
 //   end.
 // - Dropped whole: a sequence of more than 256 parameters, or of more than 15 leader or 15
 //   intermediate bytes (more than the library keeps).
+// - REP (CSI b) passes on only after a character that takes a column: the library repeats the
+//   last glyph it drew and loops forever when it drew none yet or when that glyph has no width
+//   (a combining mark drawn alone). A combining mark that follows anything but text counts as
+//   drawn alone.
 // Strings
 // - OSC and DCS strings pass on whole up to 4096 bytes and are dropped whole beyond. SOS, PM and
 //   APC strings, whose contents the library would print as text, are dropped.
@@ -68,6 +72,8 @@ class SequenceGuard {
   void end_partial_character(std::string& out);
   void character(std::string_view encoded, std::string& out);
   void replacement(std::string& out);
+  void drew_character();
+  bool drew_mark();
   void sequence_byte(unsigned char byte, std::string& out);
   void escape_byte(unsigned char byte, std::string& out);
   void control_sequence_byte(unsigned char byte, std::string& out);
@@ -84,8 +90,12 @@ class SequenceGuard {
   State state_ = State::Ground;
   bool one_column_ = false;
   // Text
-  std::string partial_;  // the first bytes of a UTF-8 sequence not yet complete
-  unsigned marks_ = 0;   // combining marks since the last character
+  std::string partial_;           // the first bytes of a UTF-8 sequence not yet complete
+  unsigned marks_ = 0;            // combining marks since the last character
+  bool after_character_ = false;  // nothing but text passed on since the last character
+  // Whether the library's last glyph takes a column: REP repeats that glyph, and loops forever
+  // on one of no width (a combining mark drawn alone) or when none was drawn yet.
+  bool last_glyph_has_width_ = false;
   // Escape and control sequences
   Phase phase_ = Phase::Leader;
   std::string leader_;

@@ -108,6 +108,21 @@ TEST(SequenceGuard, SplitsOrCutsSequencesToWhatTheLibraryHolds) {
   });
 }
 
+TEST(SequenceGuard, RepeatsOnlyACharacterThatTakesAColumn) {
+  const std::string mark = "\xcc\x81";
+  expect_cases({
+      {"nothing drawn yet", csi("3", 'b') + "x", "x"},
+      {"after a character", "x" + csi("3", 'b'), "x" + csi("3", 'b')},
+      {"after a sequence", "x\x1b[1m\r\n" + csi("", 'b'), "x\x1b[1m\r\n" + csi("", 'b')},
+      {"after a character with its marks", "e" + mark + mark + csi("2", 'b'),
+       "e" + mark + mark + csi("2", 'b')},
+      {"after a mark drawn alone", "x\r" + mark + csi("2", 'b'), "x\r" + mark},
+      {"a mark first", mark + csi("2", 'b') + "y" + csi("2", 'b'), mark + "y" + csi("2", 'b')},
+      {"a wide character", "\xe4\xb8\xad" + csi("", 'b'), "\xe4\xb8\xad" + csi("", 'b')},
+      {"not a repeat", csi("?", 'b') + csi("1 ", 'b'), csi("?", 'b') + csi("1 ", 'b')},
+  });
+}
+
 TEST(SequenceGuard, StringsPassWholeOrNotAtAll) {
   const std::string long_title = "\x1b]0;" + std::string(5000, 't') + "\x07";
   expect_cases({

@@ -276,6 +276,8 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
        "a\xef\xbf\xbd\xef\xbf\xbd"},  // each row is written to its last column: one line
       {"2.5 MB of text at once", 24, 80, std::string(2'500'000, 'a') + "\x1b[H\x1b[2Jend", "end"},
       {"a title of 9 MB at once", 24, 80, "\x1b]0;" + std::string(9'000'000, 't') + "\x07ok", "ok"},
+      {"a repeat before any character", 24, 80, "\x1b[5bok", "ok"},
+      {"a repeat of a mark drawn alone", 24, 80, "x\r\n\xcc\x81\x1b[bok", "x\nok"},
       {"a DCS of 9 MB at once", 24, 80, "\x1bP$q" + std::string(9'000'000, 'd') + "\x1b\\ok", "ok"},
   };
   for (const Case& c : cases) {
