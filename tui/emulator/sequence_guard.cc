@@ -231,11 +231,7 @@ void SequenceGuard::start_escape() {
 
 void SequenceGuard::escape_byte(unsigned char byte, std::string& out) {
   if (is_intermediate(byte)) {
-    if (intermediates_.size() < kMaxLeaderOrIntermediates) {
-      intermediates_.push_back(static_cast<char>(byte));
-    } else {
-      overflow_ = true;
-    }
+    keep(intermediates_, byte);
     return;
   }
   if (intermediates_.empty()) {
@@ -271,14 +267,19 @@ void SequenceGuard::escape_byte(unsigned char byte, std::string& out) {
   text_byte(byte, out);  // not part of an escape: the ESC is dropped
 }
 
+// A leader or intermediate byte; a sequence with more than the library keeps is dropped.
+void SequenceGuard::keep(std::string& bytes, unsigned char byte) {
+  if (bytes.size() < kMaxLeaderOrIntermediates) {
+    bytes.push_back(static_cast<char>(byte));
+  } else {
+    overflow_ = true;
+  }
+}
+
 void SequenceGuard::control_sequence_byte(unsigned char byte, std::string& out) {
   if (phase_ == Phase::Leader) {
     if (byte >= 0x3c && byte <= 0x3f) {
-      if (leader_.size() < kMaxLeaderOrIntermediates) {
-        leader_.push_back(static_cast<char>(byte));
-      } else {
-        overflow_ = true;
-      }
+      keep(leader_, byte);
       return;
     }
     phase_ = Phase::Parameters;
@@ -304,11 +305,7 @@ void SequenceGuard::control_sequence_byte(unsigned char byte, std::string& out) 
     intermediates_.clear();
   }
   if (is_intermediate(byte)) {
-    if (intermediates_.size() < kMaxLeaderOrIntermediates) {
-      intermediates_.push_back(static_cast<char>(byte));
-    } else {
-      overflow_ = true;
-    }
+    keep(intermediates_, byte);
     return;
   }
   state_ = State::Ground;

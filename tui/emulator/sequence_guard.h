@@ -77,6 +77,7 @@ class SequenceGuard {
   void sequence_byte(unsigned char byte, std::string& out);
   void escape_byte(unsigned char byte, std::string& out);
   void control_sequence_byte(unsigned char byte, std::string& out);
+  void keep(std::string& bytes, unsigned char byte);
   void string_byte(unsigned char byte);
   void start_escape();
   void start_string(char introducer, bool kept);
