@@ -11,11 +11,12 @@
 // through a terminal emulator here. Per run it prints the wall time from the start file to the
 // last line, the CPU seconds spent from the start file until one second after the last line
 // showed (kov-tui: all its threads; tmux: server and client), and the resident memory before the
-// start (idle), at its peak and at the end. Then, per N, the medians, the ratio kov-tui / tmux and
-// the growth from 1,000,000 to 2,000,000 lines. Before the runs, each program's wake-ups a second
-// at rest (its threads' context switches over 10 seconds, kov-tui connected with nothing on its
-// screen, tmux with an idle pane). Options: --runs R (default 2). The programs are
-// taken from the directory of this benchmark (the build's bin/); tmux from PATH.
+// start (idle), at its peak and at the end (for kov-tui also after Ctrl+L cleared the tab). Then,
+// per N, the medians, the ratio kov-tui / tmux and the growth from 1,000,000 to 2,000,000 lines.
+// Before the runs, each program's wake-ups a second at rest (its threads' context switches over 10
+// seconds, kov-tui connected with nothing on its screen, tmux with an idle pane). Options: --runs R
+// (default 2). The programs are taken from the directory of this benchmark (the build's bin/); tmux
+// from PATH.
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -109,6 +110,7 @@ struct Run {
   size_t idle_rss = 0;
   size_t peak_rss = 0;
   size_t final_rss = 0;
+  size_t cleared_rss = 0;  // kov-tui: after Ctrl+L cleared the tab
 };
 
 // What `command` writes to its standard output; throws when it fails.
@@ -190,9 +192,15 @@ Run run_kov_tui(const fs::path& bin, const Env& env, const fs::path& root, long 
   const Run run = timed(
       start_file, [&] { screen.wait_for(fmt::format("\u2502{} ", lines), kLastLineTimeout); },
       [&] { return kov::bench::process_usage(tui.pid()); });
+  // Clearing closes the tab, and its memory goes back to the system.
+  Run cleared = run;
+  tui.type("\x0c");  // Ctrl+L clears
+  screen.wait_for("Structured command records appear here", std::chrono::seconds(30));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  cleared.cleared_rss = kov::bench::process_usage(tui.pid()).rss_bytes;
   tui.type("\x04");  // Ctrl+D quits
   tui.wait_exit(std::chrono::seconds(10));
-  return run;
+  return cleared;
 }
 
 // A private tmux server with one session of one pane running `command`; killed at the end.
@@ -289,9 +297,10 @@ double mib(size_t bytes) {
 void print_run(const char* who, long lines, int run_number, const Run& r) {
   fmt::print(
       "  {:7} N={:>9} run {}: wall {:6.2f} s  cpu {:6.2f} s  rss idle {:6.1f} MiB  peak {:6.1f} "
-      "MiB  final {:6.1f} MiB\n",
+      "MiB  final {:6.1f} MiB{}\n",
       who, lines, run_number, r.wall_seconds, r.cpu_seconds, mib(r.idle_rss), mib(r.peak_rss),
-      mib(r.final_rss));
+      mib(r.final_rss),
+      r.cleared_rss ? fmt::format("  after Ctrl+L {:6.1f} MiB", mib(r.cleared_rss)) : "");
   std::fflush(stdout);
 }
 

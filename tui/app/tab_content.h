@@ -3,10 +3,11 @@
 // converted into styled lines once, as the bytes arrive, so that appending costs in proportion to
 // what is appended and drawing reads ready lines.
 //
-// The content is bounded: it keeps at most the last 16 MiB of bytes (and of converted text with
-// its style runs, which tabs can make larger than the bytes) and at most the last 200,000 lines.
-// Older lines are dropped from the front, whole, and counted. One line never holds more than
-// 16 MiB: a line that reaches that size is ended there as if a line feed had come.
+// The content is bounded: it keeps at most the last 16 MiB of bytes and the last 200,000 lines,
+// and its converted text with its style runs (which colours and tabs can make larger than the
+// bytes) within twice that many bytes. Older lines are dropped from the front, whole, and counted.
+// One line never holds more than 16 MiB: a line that reaches that size is ended there as if a
+// line feed had come.
 
 #include <cstddef>
 #include <cstdint>
