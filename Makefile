@@ -3,7 +3,12 @@ BUILD ?= build
 SAN_BUILD ?= build-san
 THREAD_BUILD ?= build-thread
 JOBS ?= $(shell nproc)
+# Most tests wait on the programs they start rather than compute: run at least four at once.
+TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 4 ] && n=4; echo $$n)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+# The sanitized builds: line tables are all a sanitizer report needs, and full debug information
+# costs more to compile than the sanitizers themselves.
+SAN_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKOV_BENCH=OFF
 
 .PHONY: setup configure build test test-sanitized test-thread fuzz clean run tui
 
@@ -17,22 +22,22 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitized: setup
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON -DKOV_BENCH=OFF
+	cmake -S . -B $(SAN_BUILD) -G Ninja $(SAN_FLAGS) -DKOV_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # The kov-tui tests (unit and end-to-end, label "tui") under ThreadSanitizer: kov-tui runs the
 # runtime, the run loop and the terminal input on three threads. Builds only what they need.
 test-thread: setup
-	cmake -S . -B $(THREAD_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOV_THREAD_SANITIZE=ON -DKOV_BENCH=OFF
+	cmake -S . -B $(THREAD_BUILD) -G Ninja $(SAN_FLAGS) -DKOV_THREAD_SANITIZE=ON
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target tests_tui
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --test-dir $(THREAD_BUILD) -L '^tui$$' --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(THREAD_BUILD) -L '^tui$$' --output-on-failure -j $(TEST_JOBS)
 
 # Short bounded fuzz runs of the protocol decoder and the terminal emulator (clang + libFuzzer).
 fuzz: setup

@@ -8,6 +8,7 @@
 #include "client/daemon/captured_run.h"
 #include "client/daemon/daemon_executable.h"
 #include "client/daemon/daemon_restart.h"
+#include "client/daemon/lifecycle_output.h"
 #include "client/daemon/version_check.h"
 #include "client/link/handshake.h"
 #include "client/link/unix_stream.h"
@@ -16,16 +17,6 @@
 
 namespace kov::client {
 namespace {
-
-constexpr std::string_view kLogTarget = "daemon_lifecycle";
-
-void write_stderr(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-std::string chain_text(const common::Error& error) {
-  return fmt::format("{}", fmt::join(error.messages(), ": "));
-}
 
 // True when `text` split at white space holds the word `word`.
 bool has_word(std::string_view text, std::string_view word) {
@@ -75,9 +66,9 @@ asio::awaitable<std::optional<Connection>> connect_local_daemon(Connection&& giv
     validation_failure = common::error_from_exception(error);
   }
   if (validation_failure) {
-    const std::string text = chain_text(*validation_failure);
-    common::log_event(common::LogLevel::Warn, kLogTarget, "local kovd IPC handshake failed",
-                      {{"error", text}});
+    const std::string text = common::one_line(*validation_failure);
+    common::log_event(common::LogLevel::Warn, kLifecycleLogTarget,
+                      "local kovd IPC handshake failed", {{"error", text}});
     write_stderr(fmt::format("kov: local kovd did not complete the IPC handshake: {}\n", text));
     co_return std::nullopt;
   }
@@ -107,7 +98,7 @@ asio::awaitable<std::optional<Connection>> connect_local_daemon(Connection&& giv
     restart_failure = error;
   }
   if (restart_failure) {
-    write_stderr(fmt::format("kov: auto-restart failed: {}\n", chain_text(*restart_failure)));
+    write_stderr(fmt::format("kov: auto-restart failed: {}\n", common::one_line(*restart_failure)));
     print_version_mismatch(mismatch);
     co_return std::move(connection);
   }

@@ -13,6 +13,7 @@
 #include "client/config/path_display.h"
 #include "client/daemon/daemon_command.h"
 #include "client/daemon/daemon_executable.h"
+#include "client/daemon/lifecycle_output.h"
 #include "client/daemon/socket_directory.h"
 #include "client/link/connect_unix.h"
 #include "client/link/unix_stream.h"
@@ -22,8 +23,6 @@
 
 namespace kov::client {
 namespace {
-
-constexpr std::string_view kLogTarget = "daemon_lifecycle";
 
 // A connection when the daemon answers and passes the handshake and validation; any failure
 // counts as no daemon, except a daemon of another user, which is refused with its own error.
@@ -62,23 +61,16 @@ void prepare_socket_directory(const std::string& socket_path) {
   check_socket_directory(directory);
 }
 
-void write_stderr(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-std::string chain_text(const common::Error& error) {
-  return fmt::format("{}", fmt::join(error.messages(), ": "));
-}
-
 }  // namespace
 
 asio::awaitable<std::optional<Connection>> ensure_local_daemon(const std::string& socket_path,
                                                                const Environment& env) {
   if (std::optional<Connection> running = co_await probe(socket_path)) {
-    common::log_event(common::LogLevel::Info, kLogTarget, "kovd already running");
+    common::log_event(common::LogLevel::Info, kLifecycleLogTarget, "kovd already running");
     co_return std::move(running);
   }
-  common::log_event(common::LogLevel::Info, kLogTarget, "kovd not running, attempting to start");
+  common::log_event(common::LogLevel::Info, kLifecycleLogTarget,
+                    "kovd not running, attempting to start");
 
   std::optional<common::Error> start_failure;
   try {
@@ -89,8 +81,8 @@ asio::awaitable<std::optional<Connection>> ensure_local_daemon(const std::string
     start_failure = error;
   }
   if (start_failure) {
-    const std::string text = chain_text(*start_failure);
-    common::log_event(common::LogLevel::Warn, kLogTarget, "failed to run kovd start",
+    const std::string text = common::one_line(*start_failure);
+    common::log_event(common::LogLevel::Warn, kLifecycleLogTarget, "failed to run kovd start",
                       {{"error", text}});
     write_stderr(fmt::format("kov: failed to auto-start kovd for {}:\n{}\n",
                              display_path(socket_path), text));
@@ -103,12 +95,12 @@ asio::awaitable<std::optional<Connection>> ensure_local_daemon(const std::string
     timer.expires_after(delay);
     co_await timer.async_wait(asio::use_awaitable);
     if (std::optional<Connection> connection = co_await probe(socket_path)) {
-      common::log_event(common::LogLevel::Info, kLogTarget, "connected after auto-start");
+      common::log_event(common::LogLevel::Info, kLifecycleLogTarget, "connected after auto-start");
       co_return std::move(connection);
     }
     delay *= 2;
   }
-  common::log_event(common::LogLevel::Warn, kLogTarget,
+  common::log_event(common::LogLevel::Warn, kLifecycleLogTarget,
                     "kovd did not start in time, entering offline mode");
   co_return std::nullopt;
 }

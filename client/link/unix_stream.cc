@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <asio/buffer.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
@@ -19,11 +18,12 @@
 #include "client/link/io_error.h"
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/use_tuple.h"
 
 namespace kov::client {
 namespace {
 
-constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+using common::use_tuple;
 
 struct RawAddress {
   sockaddr_un addr{};
@@ -48,6 +48,15 @@ RawAddress raw_address(const std::string& path) {
   out.len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() +
                                    (path.empty() ? 0 : 1));
   return out;
+}
+
+// Starts connecting `fd` (non-blocking): true when connected at once, false when the connection is
+// in progress. The address stays out of the caller's coroutine frame.
+bool start_connect(int fd, const std::string& path) {
+  RawAddress raw = raw_address(path);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&raw.addr), raw.len) == 0) return true;
+  if (errno != EINPROGRESS && errno != EAGAIN) throw common::os_error(errno);
+  return false;
 }
 
 }  // namespace
@@ -114,12 +123,10 @@ asio::awaitable<std::unique_ptr<UnixStream>> open_unix_stream(const std::string&
   const std::string context = fmt::format("connect to {}", display_path(path));
   asio::local::stream_protocol::socket socket(executor);
   try {
-    RawAddress raw = raw_address(path);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) throw common::os_error(errno);
     socket.assign(asio::local::stream_protocol(), fd);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&raw.addr), raw.len) != 0) {
-      if (errno != EINPROGRESS && errno != EAGAIN) throw common::os_error(errno);
+    if (!start_connect(fd, path)) {
       auto [ec] = co_await socket.async_wait(asio::socket_base::wait_write, use_tuple);
       if (ec) throw io_error(ec);
       int pending = 0;

@@ -2,15 +2,15 @@
 
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "client/link/io_error.h"
+#include "common/use_tuple.h"
 
 namespace kov::client {
 namespace {
 
-constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+using common::use_tuple;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Sets (or, given no value, unsets) an environment variable for one test and puts the old value
 // back.
 class ScopedEnv {
@@ -86,6 +93,9 @@ void expect_error(F&& f, const std::vector<std::string>& messages, const std::st
     EXPECT_EQ(e.messages(), messages) << name;
   }
 }
+
+// The configuration path the parsing tests name in their messages.
+inline constexpr const char* kConfigPath = "/cfg/client.toml";
 
 inline Environment env_of(std::vector<std::pair<std::string, std::string>> variables) {
   return Environment{std::move(variables)};

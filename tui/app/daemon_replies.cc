@@ -26,10 +26,6 @@ using common::Overloaded;
 
 using protocol::JobStatus;
 
-std::uint16_t screen_dimension(std::uint16_t size, std::uint16_t margin) {
-  return static_cast<std::uint16_t>(std::max(size > margin ? size - margin : 0, 1));
-}
-
 void silent_request_failed(App& app, const PendingRequest& pending, const std::string& code,
                            const std::string& message) {
   std::visit(
@@ -208,8 +204,8 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
           [&](protocol::ForegroundAttachmentInfo& info) {
             std::optional<size_t> index = record(info.id, RecordStatus::Streaming, info.id);
             attach_foreground(app, info, index);
-            send_foreground_resize(app, screen_dimension(app.terminal_width, 2),
-                                   screen_dimension(app.terminal_height, 3));
+            send_foreground_resize(app, foreground_screen_columns(app.terminal_width),
+                                   foreground_screen_rows(app.terminal_height));
           },
           [&](protocol::ok::FgRoleChanged& changed) {
             apply_role_changed(app, changed.id, changed.attachment_id, changed.role,

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "client/link/unix_stream.h"
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/use_tuple.h"
 #include "common/white_space.h"
 #include "protocol/json_writer.h"
 #include "tui/debug/debug_lines.h"
@@ -20,7 +20,7 @@
 namespace kov::tui::debug {
 namespace {
 
-constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+using common::use_tuple;
 
 void write_stdout(std::string_view text) {
   while (!text.empty()) {

@@ -2,18 +2,18 @@
 
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/use_tuple.h"
 #include "common/utf8.h"
 
 namespace kov::tui::debug {
 namespace {
 
-constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+using common::use_tuple;
 constexpr std::size_t kReadChunk = 8192;
 
 struct LineContexts {

@@ -2,7 +2,6 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -14,6 +13,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
+#include "common/use_tuple.h"
 #include "common/white_space.h"
 #include "tui/debug/debug_lines.h"
 #include "tui/debug/debug_socket.h"
@@ -25,7 +25,7 @@ namespace {
 using Acceptor = asio::local::stream_protocol::acceptor;
 using Body = TuiDebugRequestBody;
 
-constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+using common::use_tuple;
 constexpr auto kFramePoll = std::chrono::milliseconds(50);
 constexpr const char* kLogTarget = "kov_tui::debug_server";
 

@@ -9,11 +9,10 @@ namespace kov::client {
 namespace {
 
 using testing::expect_error;
-
-const char* const kPath = "/cfg/client.toml";
+using testing::kConfigPath;
 
 std::string with_default(std::optional<std::string> text, std::string_view name) {
-  return client_config_with_default_profile(text, name, kPath);
+  return client_config_with_default_profile(text, name, kConfigPath);
 }
 
 // The user's file changes only where the value goes; everything around it stays byte for byte.
@@ -97,12 +96,12 @@ TEST(ClientConfigWithDefaultProfile, RewritesTheDocumentOnlyAsALastResort) {
   for (const std::string& before : cases) {
     const std::string after = with_default(before, "gpu");
     EXPECT_EQ(after.find('#'), std::string::npos) << after;
-    toml::table document = parse_config_document(after, kPath);
+    toml::table document = parse_config_document(after, kConfigPath);
     EXPECT_EQ(document["transport"]["default_profile"].value<std::string>(), "gpu") << after;
     EXPECT_EQ(document["transport"]["profiles"]["local"]["transport"].value<std::string>(), "unix")
         << after;
   }
-  toml::table document = parse_config_document(with_default(cases[0], "gpu"), kPath);
+  toml::table document = parse_config_document(with_default(cases[0], "gpu"), kConfigPath);
   EXPECT_EQ(document["transport"]["auto_detect_ssh"].value<bool>(), false);
   EXPECT_EQ(document["extensions"]["foo"]["command"].value<std::string>(), "x");
 }

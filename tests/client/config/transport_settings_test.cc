@@ -11,9 +11,8 @@ namespace {
 
 using testing::env_of;
 using testing::expect_error;
+using testing::kConfigPath;
 using testing::TempDir;
-
-const char* const kPath = "/cfg/client.toml";
 
 TEST(ClientConfigPath, FollowsXdgConfigHomeThenHome) {
   struct Case {
@@ -99,7 +98,7 @@ TEST(ParseTransportConfig, DecodesValidFiles) {
   };
   for (const auto& c : cases) {
     try {
-      EXPECT_EQ(parse_transport_config(c.text, kPath), c.expected) << c.name;
+      EXPECT_EQ(parse_transport_config(c.text, kConfigPath), c.expected) << c.name;
     } catch (const common::Error& e) {
       ADD_FAILURE() << c.name << ": " << e.message();
     }
@@ -149,7 +148,7 @@ TEST(ParseTransportConfig, RefusesFilesThatDoNotDecode) {
        "invalid type: sequence, expected a string"},
   };
   for (const auto& c : cases) {
-    expect_error([&] { parse_transport_config(c.text, kPath); },
+    expect_error([&] { parse_transport_config(c.text, kConfigPath); },
                  {"parse config /cfg/client.toml", c.cause}, c.text);
   }
 }
@@ -168,7 +167,7 @@ TEST(ParseTransportConfig, ChecksRootSectionsFirst) {
        "top-level sections: extensions, transport"},
   };
   for (const auto& c : cases) {
-    expect_error([&] { parse_transport_config(c.text, kPath); }, {c.message}, c.text);
+    expect_error([&] { parse_transport_config(c.text, kConfigPath); }, {c.message}, c.text);
   }
   // A syntax error anywhere, the extensions section included, is a root-section error.
   // A key nested tens of thousands of levels deep would exhaust the reader's stack: refused.
@@ -178,7 +177,7 @@ TEST(ParseTransportConfig, ChecksRootSectionsFirst) {
   for (std::string text : {std::string("[transport\n"), std::string("[extensions]\nx = \n"),
                            std::string("[transport]\na = 1\na = 2\n"), deep}) {
     try {
-      parse_transport_config(text, kPath);
+      parse_transport_config(text, kConfigPath);
       ADD_FAILURE() << text;
     } catch (const common::Error& e) {
       ASSERT_EQ(e.messages().size(), 2u) << text;
@@ -223,7 +222,7 @@ TEST(ParseTransportConfig, ValidatesTheDecodedSettings) {
        "transport.profiles.a.b.destination must not be empty"},
   };
   for (const auto& c : cases) {
-    expect_error([&] { parse_transport_config(c.text, kPath); }, {c.message}, c.text);
+    expect_error([&] { parse_transport_config(c.text, kConfigPath); }, {c.message}, c.text);
   }
 }
 

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "common/error.h"
@@ -29,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testing::read_file;
 
 // A pseudo-terminal whose output is collected by a thread of its own.
 class Pty {
@@ -141,13 +141,6 @@ class RunAppOnPty : public ::testing::Test {
   std::thread io_;
   std::thread run_;
 };
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Each of `pieces` found in `text` after the one before it.
 void expect_in_order(const std::string& text, const std::vector<std::string_view>& pieces) {
