@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "common/bounded_file.h"
 #include "common/error.h"
