@@ -156,10 +156,10 @@ TEST_F(TabScrollingTest, TheWheelOverTheDisplayScrollsThreeRowsAndFocusesTheMain
 TEST_F(TabScrollingTest, RowsNotLinesAreScrolled) {
   // Each line is 200 columns: three rows of the 88-column body.
   std::string content;
-  for (int i = 0; i < 50; ++i) content += std::string(200, char('a' + i % 26)) + "\n";
+  for (int i = 0; i < 50; ++i) content += std::string(200, char('a' + i % 26)).append("\n");
   open(content, false);
   key(Key::PageDown);  // 19 rows: 6 lines and one row of the 7th
-  EXPECT_EQ(first().substr(first().size() - 2), "#1");
+  EXPECT_TRUE(first().ends_with("#1")) << first();
   EXPECT_EQ(first()[0], 'g');
   key(Key::End);
   EXPECT_EQ(last().substr(last().size() - 2), "#2");

@@ -88,7 +88,7 @@ TEST(TerminalEmulator, NoControlReachesACell) {
   for (const Case& c : cases) {
     TerminalEmulator emulator(2, 8);
     emulator.feed(c.bytes);
-    EXPECT_EQ(emulator.plain_text(), c.text) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(emulator.plain_text(), c.text) << ::testing::PrintToString(c.bytes);
     for (std::uint16_t row = 0; row < emulator.rows(); ++row) {
       for (std::uint16_t column = 0; column < emulator.columns(); ++column) {
         const std::string text = emulator.cell(row, column).text;
@@ -202,7 +202,7 @@ TEST(TerminalEmulator, PlainTextKeepsInnerBlanksAndJoinsWrappedRows) {
   for (const Case& c : cases) {
     TerminalEmulator emulator(c.rows, c.columns);
     emulator.feed(c.bytes);
-    EXPECT_EQ(emulator.plain_text(), c.text) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(emulator.plain_text(), c.text) << ::testing::PrintToString(c.bytes);
   }
 }
 

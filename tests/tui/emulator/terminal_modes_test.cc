@@ -46,8 +46,8 @@ TEST(TerminalModes, FollowsTheCursorAndPasteModesThroughChunks) {
       modes.scan(chunk);
       fed += chunk;
     }
-    EXPECT_EQ(modes.application_cursor(), c.application_cursor) << testing::PrintToString(fed);
-    EXPECT_EQ(modes.bracketed_paste(), c.bracketed_paste) << testing::PrintToString(fed);
+    EXPECT_EQ(modes.application_cursor(), c.application_cursor) << ::testing::PrintToString(fed);
+    EXPECT_EQ(modes.bracketed_paste(), c.bracketed_paste) << ::testing::PrintToString(fed);
   }
 }
 

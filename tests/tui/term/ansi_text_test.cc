@@ -60,7 +60,7 @@ TEST(AnsiText, OnlyTextReachesTheLines) {
       {"中\tx", {"中      x"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(plain(ansi_to_text(c.bytes)), c.want) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(plain(ansi_to_text(c.bytes)), c.want) << ::testing::PrintToString(c.bytes);
   }
 }
 
@@ -112,9 +112,9 @@ TEST(AnsiText, RandomBytesNeverPutAControlCharacterInACell) {
     Buffer b(Rect{0, 0, 17, 12});
     render(Paragraph{ansi_to_text(bytes), Style{}, round % 2 == 0}, b.area(), b);
     for (const Cell& c : b.cells()) {
-      ASSERT_TRUE(common::is_valid_utf8(c.symbol())) << testing::PrintToString(bytes);
+      ASSERT_TRUE(common::is_valid_utf8(c.symbol())) << ::testing::PrintToString(bytes);
       common::for_each_code_point(c.symbol(), [&](char32_t cp, size_t, size_t) {
-        EXPECT_FALSE(is_control(cp)) << testing::PrintToString(bytes);
+        EXPECT_FALSE(is_control(cp)) << ::testing::PrintToString(bytes);
       });
     }
   }
@@ -168,9 +168,9 @@ TEST(AnsiConverter, TheSameLinesHoweverTheTextIsCut) {
         c.feed(std::string_view(input).substr(j));
         c.finish();
         expect_same(converted(c), whole,
-                    testing::PrintToString(input) + " cut at " + std::to_string(i) + ", " +
+                    ::testing::PrintToString(input) + " cut at " + std::to_string(i) + ", " +
                         std::to_string(j));
-        if (testing::Test::HasFailure()) return;
+        if (::testing::Test::HasFailure()) return;
       }
     }
   }
@@ -191,7 +191,7 @@ TEST(AnsiConverter, WhatAPieceLeavesOpenShowsNothingYet) {
   for (const Case& c : cases) {
     AnsiConverter converter;
     converter.feed(c.piece);
-    EXPECT_EQ(plain(converted(converter)), c.want) << testing::PrintToString(c.piece);
+    EXPECT_EQ(plain(converted(converter)), c.want) << ::testing::PrintToString(c.piece);
   }
 }
 

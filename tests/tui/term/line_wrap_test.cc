@@ -71,7 +71,7 @@ TEST(LineWrap, AGrowingLineWrapsAsTheWholeLine) {
         LineWrap whole(width);
         whole.finish(converter.line(0), true);
         ASSERT_EQ(growing.rows(), whole.rows())
-            << testing::PrintToString(input) << " width " << width << " cut " << cut;
+            << ::testing::PrintToString(input) << " width " << width << " cut " << cut;
       }
     }
   }
