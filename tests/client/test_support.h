@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,12 +47,6 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-// The whole content of a file; empty when it cannot be read.
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Sets (or, given no value, unsets) an environment variable for one test and puts the old value
 // back.

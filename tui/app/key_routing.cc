@@ -13,13 +13,10 @@
 namespace kov::tui {
 namespace {
 
+using term::is_press;
 using term::Key;
 using term::KeyEvent;
 using term::KeyModifiers;
-
-bool is_press(const KeyEvent& key) {
-  return key.kind == term::KeyEventKind::Press;
-}
 
 // Ctrl+c: the character c with Ctrl among the modifiers.
 bool ctrl(const KeyEvent& key, char32_t c) {

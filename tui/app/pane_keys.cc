@@ -8,16 +8,13 @@
 
 namespace kov::tui {
 
+using term::is_press;
 using term::Key;
 using term::KeyModifiers;
 
 namespace {
 
 constexpr size_t kPageRecords = 5;
-
-bool is_press(const term::KeyEvent& key) {
-  return key.kind == term::KeyEventKind::Press;
-}
 
 }  // namespace
 

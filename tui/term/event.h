@@ -100,6 +100,11 @@ struct KeyEvent {
   friend constexpr bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// A key pressed: neither a repeat nor a release.
+constexpr bool is_press(const KeyEvent& key) {
+  return key.kind == KeyEventKind::Press;
+}
+
 enum class MouseEventKind : uint8_t {
   Down,   // a button pressed
   Up,     // a button released

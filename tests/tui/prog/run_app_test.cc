@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "common/error.h"
+#include "tests/tui/prog/file_facts.h"
 #include "tests/tui/prog/temp_dir.h"
 #include "tui/term/sequences.h"
 
