@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "common/utf8.h"
+#include "tui/emulator/control_bytes.h"
 #include "tui/emulator/library_character_widths.h"
 
 namespace kov::tui {
 
 namespace {
 
-constexpr unsigned char kBel = 0x07;
-constexpr unsigned char kCan = 0x18;
-constexpr unsigned char kSub = 0x1a;
-constexpr unsigned char kEsc = 0x1b;
 constexpr unsigned char kDel = 0x7f;
 
 constexpr std::size_t kLibraryParameters = 16;

@@ -1,13 +1,11 @@
 #include "tui/emulator/terminal_modes.h"
 
+#include "tui/emulator/control_bytes.h"
+
 namespace kov::tui {
 
 namespace {
 
-constexpr char kEsc = 0x1b;
-constexpr char kBel = 0x07;
-constexpr char kCan = 0x18;
-constexpr char kSub = 0x1a;
 // Longest parameter text kept; a longer CSI is not one of ours and is skipped whole. A mode
 // change the emulator's guard passes on is shorter: "?", 16 values of at most 5 digits, 15
 // separators.
