@@ -131,4 +131,13 @@ protocol::JobInfo job_info(std::string id, protocol::JobStatus status, std::stri
   return info;
 }
 
+JobRow job_row(std::string id, protocol::JobStatus status, protocol::OpenHint hint) {
+  JobRow row;
+  row.label = "sleep " + id;
+  row.id = std::move(id);
+  row.status = std::move(status);
+  row.open_hint = hint;
+  return row;
+}
+
 }  // namespace kov::tui::testing

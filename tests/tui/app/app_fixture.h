@@ -63,4 +63,12 @@ std::vector<std::string> describe(const std::vector<SentRequest>& requests);
 
 protocol::JobInfo job_info(std::string id, protocol::JobStatus status, std::string pipeline);
 
+inline const protocol::JobStatus kRunning = protocol::job_status::Running{};
+inline const protocol::JobStatus kPending = protocol::job_status::Pending{};
+inline const protocol::JobStatus kDone = protocol::job_status::Done{};
+
+// A sidebar row of job `id` ("sleep {id}") as the lists hold it.
+JobRow job_row(std::string id, protocol::JobStatus status,
+               protocol::OpenHint hint = protocol::OpenHint::Stream);
+
 }  // namespace kov::tui::testing

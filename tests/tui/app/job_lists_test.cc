@@ -16,6 +16,7 @@ namespace kov::tui {
 namespace {
 
 using testing::AppFixture;
+using testing::job_row;
 using testing::press;
 namespace ev = protocol::event;
 namespace js = protocol::job_status;
@@ -24,14 +25,6 @@ constexpr int kJobs = 20'000;
 
 std::string job_id(int n) {
   return "J" + std::to_string(n);
-}
-
-JobRow job_row(std::string id, protocol::JobStatus status) {
-  JobRow row;
-  row.label = "sleep " + id;
-  row.id = std::move(id);
-  row.status = std::move(status);
-  return row;
 }
 
 // The ids of the list, oldest first.

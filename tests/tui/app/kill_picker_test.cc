@@ -21,20 +21,12 @@ using term::KeyEvent;
 using testing::AppFixture;
 using testing::ctrl;
 using testing::describe;
+using testing::job_row;
+using testing::kDone;
+using testing::kPending;
+using testing::kRunning;
 using testing::press;
 using Strings = std::vector<std::string>;
-
-const JobStatus kRunning = protocol::job_status::Running{};
-const JobStatus kDone = protocol::job_status::Done{};
-const JobStatus kPending = protocol::job_status::Pending{};
-
-JobRow job(std::string id, JobStatus status) {
-  JobRow row;
-  row.label = "sleep " + id;
-  row.id = std::move(id);
-  row.status = std::move(status);
-  return row;
-}
 
 // The job at `position` now has `status`, as an event would leave it.
 void set_status(JobList& jobs, size_t position, JobStatus status) {
@@ -57,7 +49,8 @@ class KillPickerTest : public ::testing::Test {
 };
 
 TEST_F(KillPickerTest, EntriesAreTheRunningJobsOrEveryCron) {
-  f.app.jobs = {job("J1", kRunning), job("J2", kDone), job("J3", kRunning), job("J4", kPending)};
+  f.app.jobs = {job_row("J1", kRunning), job_row("J2", kDone), job_row("J3", kRunning),
+                job_row("J4", kPending)};
   f.app.crons = {cron("C1", CronStatus::Scheduled), cron("C2", CronStatus::Paused),
                  cron("C3", CronStatus::Completed), cron("C4", CronStatus::Expired),
                  cron("C5", CronStatus::Failed)};
@@ -73,8 +66,8 @@ TEST_F(KillPickerTest, EntriesAreTheRunningJobsOrEveryCron) {
 }
 
 TEST_F(KillPickerTest, OpensOnTheLastRunningJobAndMovesWithinTheList) {
-  f.app.jobs = {job("J1", kRunning), job("J2", kDone), job("J3", kRunning), job("J4", kDone),
-                job("J5", kRunning)};
+  f.app.jobs = {job_row("J1", kRunning), job_row("J2", kDone), job_row("J3", kRunning),
+                job_row("J4", kDone), job_row("J5", kRunning)};
   f.key(ctrl('c'));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 2}));
   struct Step {
@@ -93,7 +86,7 @@ TEST_F(KillPickerTest, OpensOnTheLastRunningJobAndMovesWithinTheList) {
 }
 
 TEST_F(KillPickerTest, EmptyPickerClosesWithoutSubmitting) {
-  f.app.jobs = {job("J1", kDone)};
+  f.app.jobs = {job_row("J1", kDone)};
   f.key(ctrl('c'));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
   f.key(press(Key::Down));
@@ -104,7 +97,7 @@ TEST_F(KillPickerTest, EmptyPickerClosesWithoutSubmitting) {
 }
 
 TEST_F(KillPickerTest, TheSelectionFollowsTheListAsItIsNow) {
-  f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
+  f.app.jobs = {job_row("J1", kRunning), job_row("J2", kRunning), job_row("J3", kRunning)};
   f.key(ctrl('c'));  // J3 selected, index 2
   set_status(f.app.jobs, 2, kDone);
   f.key(press(Key::Enter));  // index 2 is past the end now
@@ -118,16 +111,16 @@ TEST_F(KillPickerTest, TheSelectionFollowsTheListAsItIsNow) {
   EXPECT_EQ(describe(f.sent()), Strings{"Eval(:kill J3)"});
 
   // From an index past the end a step lands inside the list again.
-  f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
+  f.app.jobs = {job_row("J1", kRunning), job_row("J2", kRunning), job_row("J3", kRunning)};
   f.key(ctrl('c'));
   f.app.jobs = {f.app.jobs[0]};
   f.key(press(Key::Up));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 0}));
   // From no selection a step starts at the last entry.
-  f.app.jobs = {job("J1", kDone)};
+  f.app.jobs = {job_row("J1", kDone)};
   f.key(press(Key::Down));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
-  f.app.jobs = {job("J1", kRunning), job("J2", kRunning), job("J3", kRunning)};
+  f.app.jobs = {job_row("J1", kRunning), job_row("J2", kRunning), job_row("J3", kRunning)};
   f.key(press(Key::Up));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 1}));
 }
@@ -142,7 +135,7 @@ TEST_F(KillPickerTest, CronModeRemovesTheSelectedCron) {
 }
 
 TEST_F(KillPickerTest, AnOpenPickerSwallowsEveryOtherKey) {
-  f.app.jobs = {job("J1", kRunning)};
+  f.app.jobs = {job_row("J1", kRunning)};
   f.app.input_line.text = "ab";
   f.app.input_line.cursor = 2;
   f.key(ctrl('c'));
@@ -177,7 +170,7 @@ TEST_F(KillPickerTest, OpeningThePickerClosesTheTargetsDialog) {
 }
 
 TEST_F(KillPickerTest, KillSelectedActsOnTheSidebarRowNewestFirst) {
-  f.app.jobs = {job("J1", kRunning), job("J2", kDone), job("J3", kRunning)};
+  f.app.jobs = {job_row("J1", kRunning), job_row("J2", kDone), job_row("J3", kRunning)};
   f.app.crons = {cron("C1", CronStatus::Scheduled), cron("C2", CronStatus::Paused)};
   struct Case {
     EvalMode mode;

@@ -22,20 +22,11 @@ using term::Position;
 using term::Rect;
 using testing::AppFixture;
 using testing::describe;
+using testing::job_row;
+using testing::kDone;
+using testing::kPending;
+using testing::kRunning;
 using Strings = std::vector<std::string>;
-
-const JobStatus kRunning = protocol::job_status::Running{};
-const JobStatus kPending = protocol::job_status::Pending{};
-const JobStatus kDone = protocol::job_status::Done{};
-
-JobRow job(std::string id, JobStatus status, protocol::OpenHint hint = protocol::OpenHint::Stream) {
-  JobRow row;
-  row.label = "run " + id;
-  row.id = std::move(id);
-  row.status = std::move(status);
-  row.open_hint = hint;
-  return row;
-}
 
 CommandRecord record(std::string input, std::string body) {
   CommandRecord r;
@@ -211,7 +202,7 @@ TEST(RecordAt, CardsFromTheBottom) {
 TEST_F(MouseTest, CardOfAJobInATerminalAttachesWithoutTouchingTheInput) {
   f.app.input_line.text = "half typed";
   f.app.input_line.cursor = 4;
-  set_jobs({job("J3", kRunning, protocol::OpenHint::Fg)});
+  set_jobs({job_row("J3", kRunning, protocol::OpenHint::Fg)});
   f.app.main_view.records = {record("vim", "")};
   f.app.record_links.jobs["J3"] = 0;
   f.sent();
@@ -223,7 +214,7 @@ TEST_F(MouseTest, CardOfAJobInATerminalAttachesWithoutTouchingTheInput) {
 }
 
 TEST_F(MouseTest, CardsOpenTheirJobsOutputOrAPreview) {
-  set_jobs({job("J1", kDone), job("J2", kPending)});
+  set_jobs({job_row("J1", kDone), job_row("J2", kPending)});
   f.app.main_view.records = {record("echo hi", "hi"), record("sleep 9", ""), record(":jobs", "")};
   f.app.main_view.records[1].label = "J2";
   f.app.record_links.jobs["J1"] = 0;
@@ -253,7 +244,7 @@ TEST_F(MouseTest, CardsOpenTheirJobsOutputOrAPreview) {
 
 TEST_F(MouseTest, SidebarRowsMapThroughTheOffset) {
   std::vector<JobRow> jobs;
-  for (int i = 1; i <= 50; ++i) jobs.push_back(job("J" + std::to_string(i), kDone));
+  for (int i = 1; i <= 50; ++i) jobs.push_back(job_row("J" + std::to_string(i), kDone));
   set_jobs(jobs);
   f.app.sidebar.offset = 10;
   f.sent();
@@ -322,7 +313,7 @@ TEST_F(MouseTest, InputClicksInAScrolledBoxGoToTheLineShown) {
 }
 
 TEST_F(MouseTest, WheelMovesTheSidebarSelectionOrScrollsTheLog) {
-  set_jobs({job("J1", kDone), job("J2", kDone), job("J3", kDone)});
+  set_jobs({job_row("J1", kDone), job_row("J2", kDone), job_row("J3", kDone)});
   wheel_down(5, 10);
   EXPECT_EQ(f.app.sidebar.selected, 1u);
   EXPECT_EQ(f.app.focus, Focus::Sidebar);
@@ -376,7 +367,7 @@ TEST_F(MouseTest, OtherButtonsReleasesAndMovesDoNothing) {
 
 // The kill picker at 120x40: columns 18-101, rows 8-31, entries from row 9.
 TEST_F(MouseTest, KillPickerTakesEveryClick) {
-  set_jobs({job("J1", kRunning), job("J2", kRunning), job("J3", kDone)});
+  set_jobs({job_row("J1", kRunning), job_row("J2", kRunning), job_row("J3", kDone)});
   f.handle(app_event::OpenKillPicker{});
   f.sent();
   click(111, 0);  // outside: closes, nothing else
