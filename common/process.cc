@@ -19,6 +19,19 @@ extern char** environ;
 namespace kov::common {
 namespace {
 
+// The signals the program was started with ignored (`nohup` ignores SIGHUP, a shell without job
+// control SIGINT and SIGQUIT), read before main() can change a disposition.
+const sigset_t kIgnoredAtStart = [] {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number = 1; number < NSIG; ++number) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+      sigaddset(&set, number);
+  }
+  return set;
+}();
+
 struct Pipe {
   int read = -1;
   int write = -1;
@@ -182,12 +195,17 @@ std::variant<Child, int> try_spawn(const Command& command) {
     plan(command.err, STDERR_FILENO, err, false);
     if (command.cwd) posix_spawn_file_actions_addchdir_np(&setup.actions, command.cwd->c_str());
 
-    // The child starts with every signal at its default disposition (SIGPIPE included) and an
-    // empty mask, whatever we ignore or block.
-    sigset_t all, none;
-    sigfillset(&all);
+    // The child starts with an empty mask and every signal at its default disposition (SIGPIPE
+    // included), whatever we ignore or block, except one this program was started with ignored:
+    // that stays ignored, as it would for any program the user's own launcher started.
+    sigset_t defaults, none;
+    sigfillset(&defaults);
+    for (int number = 1; number < NSIG; ++number) {
+      if (number != SIGPIPE && sigismember(&kIgnoredAtStart, number) == 1)
+        sigdelset(&defaults, number);
+    }
     sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&setup.attr, &all);
+    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
     posix_spawnattr_setsigmask(&setup.attr, &none);
     posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 

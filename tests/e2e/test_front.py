@@ -81,10 +81,13 @@ def on_signal(number, frame):
     if number != signal.SIGINT:
         sys.exit(100 + number)
 
+# The signals this program was started with ignored, before it sets its own.
+ignored = [s.name for s in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
+           if signal.getsignal(s) == signal.SIG_IGN]
 for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1):
     default = os.environ.get("FAKE_SIGNALS") == "default"
     signal.signal(number, signal.SIG_DFL if default else on_signal)
-record(f"ready {{os.getpid()}}")
+record(" ".join(["ready", str(os.getpid())] + ignored))
 while True:
     signal.pause()
 """
@@ -744,6 +747,7 @@ class SignalTest(FrontTest):
             for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
                 with self.subTest(route=route, signal=number.name):
                     kov, child = self.start(route)
+                    self.assertEqual(self.wait_for_log(lambda lines: True)[0].split()[2:], [])
                     os.kill(kov.pid, number)
                     self.wait_for_log(lambda lines: number.name in lines)
                     want = 100 + number
@@ -786,6 +790,8 @@ class SignalTest(FrontTest):
         for route in self.ROUTES:
             with self.subTest(route=route):
                 kov, child = self.start(route, ignored=(signal.SIGHUP,))
+                # ... for the program too (`nohup kov run ...`), and only that one.
+                self.assertEqual(self.wait_for_log(lambda lines: True)[0].split()[2:], ["SIGHUP"])
                 os.kill(kov.pid, signal.SIGHUP)
                 self.assertIsNone(kov.poll())
                 os.kill(child, signal.SIGUSR1)
