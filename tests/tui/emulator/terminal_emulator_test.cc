@@ -1,8 +1,9 @@
 #include "tui/emulator/terminal_emulator.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -250,11 +251,10 @@ std::string sgr_of(std::size_t count, const std::string& parameter) {
   return out + "m";
 }
 
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Job output that made the emulator library write out of bounds, overflow its stack or spend
@@ -296,19 +296,26 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
 
 // A cell shows a character and at most five combining marks; the library kept every mark of a
 // run, at a cost that grew with the square of their number (16 MB took seconds, 64 MB minutes).
+// Eight times the marks must cost about eight times as much, not sixty-four: a ratio holds in
+// every build, where a fixed budget would not (a sanitized build is many times slower).
 TEST(TerminalEmulator, EndlessCombiningMarksCostLittle) {
-  TerminalEmulator emulator(24, 80);
-  std::string marks;
-  for (int i = 0; i < 512 * 1024; ++i) marks += "\xcc\x81";
-  const double start = cpu_seconds();
-  emulator.feed("a");
-  for (int i = 0; i < 64; ++i) emulator.feed(marks);  // 64 MiB
-  emulator.feed("b");
-  const double spent = cpu_seconds() - start;
-  std::string shown = "a";
-  for (int i = 0; i < 5; ++i) shown += "\xcc\x81";
-  EXPECT_EQ(emulator.plain_text(), shown + "b");
-  EXPECT_LT(spent, 20.0);
+  const auto cost_of = [](int mebibytes) {
+    std::string marks;
+    for (int i = 0; i < 512 * 1024; ++i) marks += "\xcc\x81";
+    TerminalEmulator emulator(24, 80);
+    const double start = thread_cpu_seconds();
+    emulator.feed("a");
+    for (int i = 0; i < mebibytes; ++i) emulator.feed(marks);
+    emulator.feed("b");
+    const double spent = thread_cpu_seconds() - start;
+    std::string shown = "a";
+    for (int i = 0; i < 5; ++i) shown += "\xcc\x81";
+    EXPECT_EQ(emulator.plain_text(), shown + "b") << mebibytes << " MiB";
+    return spent;
+  };
+  const double small = std::min(cost_of(4), cost_of(4));
+  const double large = cost_of(32);
+  EXPECT_LT(large, 24 * std::max(small, 1e-3)) << small << " s for 4 MiB, " << large << " s for 32";
 }
 
 // What the guard splits keeps its meaning: the screen equals the one of the parts fed as such.
