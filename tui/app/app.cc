@@ -4,12 +4,15 @@
 #include "tui/app/clipboard.h"
 #include "tui/app/daemon_replies.h"
 #include "tui/app/display_tabs.h"
+#include "tui/app/foreground_attachment.h"
 #include "tui/app/foreground_input.h"
 #include "tui/app/job_lists.h"
 #include "tui/app/key_routing.h"
+#include "tui/app/kill_picker.h"
 #include "tui/app/local_commands.h"
 #include "tui/app/mouse_routing.h"
 #include "tui/app/screen_layout.h"
+#include "tui/app/targets_dialog.h"
 #include "tui/app/tracked_request.h"
 #include "tui/term/widgets.h"
 
@@ -150,15 +153,6 @@ App make_app() {
   apply_status_bar_update(app.status_bar, status_bar_update::SetMouseCapture{app.mouse_capture});
   update_idle(app);
   return app;
-}
-
-bool sidebar_visible(const App& app) {
-  return app.sidebar_mode == SidebarMode::Shown ||
-         (app.sidebar_mode == SidebarMode::Auto && app.terminal_width >= 100);
-}
-
-void update_idle(App& app) {
-  apply_status_bar_update(app.status_bar, status_bar_update::SetIdle{app.pending_requests.empty()});
 }
 
 void handle_app_event(App& app, AppEvent event) {

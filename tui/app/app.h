@@ -1,101 +1,24 @@
 #pragma once
-// The whole state of the kov-tui screen and the one handler every event passes through.
+// The one handler every event passes through.
 //
 // The run loop owns the one App, creates it with make_app, installs what only it knows (terminal
 // size, the first connection, restart hook, reconnect sender, target, session), then calls
 // handle_app_event once per event and draws a frame from the App after each. Nothing else
-// touches it; other threads and tasks reach it only through AppEvents. It holds no terminal,
-// socket or clock.
+// touches it; other threads and tasks reach it only through AppEvents. The handlers in this
+// folder never include this header: a handler with a follow-up event returns it, and only the
+// dispatcher in app.cc handles it (the build checks that no other file here includes app.h).
 
-#include <cstddef>
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <string>
-#include <unordered_map>
-#include <vector>
-
-#include "client/live/connection_handle.h"
-#include "client/live/connector.h"
-#include "client/live/restart_hook.h"
-#include "common/chan.h"
-#include "protocol/eval_mode.h"
 #include "tui/app/app_event.h"
-#include "tui/app/clipboard.h"
-#include "tui/app/command_record.h"
-#include "tui/app/display_tab.h"
-#include "tui/app/early_script_finishes.h"
-#include "tui/app/foreground_attachment.h"
-#include "tui/app/input_line.h"
-#include "tui/app/job_rows.h"
-#include "tui/app/kill_picker.h"
-#include "tui/app/pending_request.h"
-#include "tui/app/pending_role_request.h"
-#include "tui/app/record_links.h"
-#include "tui/app/sidebar.h"
-#include "tui/app/status_bar.h"
-#include "tui/app/targets_dialog.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
-
-// Which pane receives keys.
-enum class Focus { Input, Main, Sidebar };
-
-// Auto shows the sidebar from 100 columns on.
-enum class SidebarMode { Hidden, Shown, Auto };
-
-struct App {
-  InputLine input_line;
-  Sidebar sidebar;
-  std::vector<DisplayTab> display_tabs;
-  std::optional<size_t> active_display_tab;
-  std::optional<ForegroundAttachment> foreground;
-  KillPicker kill_picker;
-  MainView main_view;
-  JobList jobs;
-  CronList crons;
-  std::vector<OutputTarget> subscribed_outputs;  // acknowledged, ascending, no duplicates
-  StatusBar status_bar;
-  std::optional<std::string> pending_target;
-  std::optional<TargetsDialog> targets_dialog;
-  std::optional<std::string> targets_error;
-  Focus focus_before_targets = Focus::Input;  // where Esc and Ctrl+T give the keys back to
-  std::optional<std::string> current_target;
-  std::optional<std::string> session_name;
-  bool session_refresh = false;
-  RecordLinks record_links;
-  std::unordered_map<std::string, CronTriggerLink> cron_trigger_records;  // by job id
-  EarlyScriptFinishes early_script_finishes;
-  std::optional<client::ConnectionHandle> connection;
-  std::optional<common::Sender<client::Connector>> reconnect_sender;
-  std::optional<client::RestartHook> restart_hook;
-  std::map<std::uint32_t, PendingRequest> pending_requests;
-  std::map<std::uint32_t, PendingRoleRequest> pending_role_requests;
-  std::vector<ClipboardWrite> clipboard_writes;  // for the run loop to write between frames
-  std::uint16_t terminal_width = 80;
-  std::uint16_t terminal_height = 24;
-  bool connected = false;
-  protocol::EvalMode mode = protocol::EvalMode::Job;
-  bool mouse_capture = true;
-  bool should_quit = false;
-  SidebarMode sidebar_mode = SidebarMode::Auto;
-  Focus focus = Focus::Input;
-  // Seconds since 1970-01-01T00:00:00Z for the status row's clock. Nothing in the App reads a
-  // clock: the run loop stores the time here before each frame.
-  std::int64_t wall_clock = 0;
-};
 
 // An App with its creation values, the mode already pushed to its copies and the sidebar built.
 App make_app();
 
-// Handles one event completely, follow-up events included. Never fails: problems become records,
-// notes, status texts or log events.
+// Handles one event completely: each follow-up event a handler returns is handled at once, before
+// the one that led to it is done. Never fails: problems become records, notes, status texts or
+// log events.
 void handle_app_event(App& app, AppEvent event);
-
-// Shown, or Auto on a terminal of at least 100 columns.
-bool sidebar_visible(const App& app);
-
-// The status bar's idle flag from whether any tracked request is waiting.
-void update_idle(App& app);
 
 }  // namespace kov::tui

@@ -4,7 +4,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/targets_dialog_text.h"
 
 namespace kov::tui {

@@ -8,17 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "tui/app/clipboard_write.h"
+
 namespace kov::tui {
 
 struct App;
 struct CommandRecord;
-
-// One text waiting for the clipboard; `target` names what is copied in a failure's log event.
-struct ClipboardWrite {
-  std::string target;
-  std::string text;
-  bool operator==(const ClipboardWrite&) const = default;
-};
 
 // Queues the most relevant text on screen: the attached job's screen, else the Targets dialog
 // (or its load error), else the active display tab, else the newest Command Log record. Nothing

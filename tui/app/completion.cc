@@ -15,7 +15,7 @@
 #include "common/search_path.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 

@@ -43,6 +43,12 @@ void refresh_cron_trigger_records(App& app, std::string_view cron_id) {
   for (const std::string& job_id : job_ids) cron_record_text(app, job_id);
 }
 
+void refresh_all_cron_trigger_records(App& app) {
+  std::vector<std::string> job_ids;
+  for (const auto& [job_id, link] : app.cron_trigger_records) job_ids.push_back(job_id);
+  for (const std::string& job_id : job_ids) cron_record_text(app, job_id);
+}
+
 void apply_cron_triggered(App& app, std::string_view cron_id, std::string_view job_id) {
   auto existing = app.cron_trigger_records.find(std::string(job_id));
   if (existing != app.cron_trigger_records.end() && existing->second.cron_id == cron_id) {

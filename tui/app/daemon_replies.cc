@@ -69,6 +69,7 @@ bool apply_script_item_rows(App& app, const protocol::ScriptItemInfo& item) {
           },
           [&](const protocol::script_item::Cron& cron) {
             upsert_cron(app, cron.cron_id, compact_text(item.source));
+            refresh_cron_trigger_records(app, cron.cron_id);
             return true;
           },
           [](const protocol::script_item::Message&) { return false; },
@@ -168,6 +169,7 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
           [&](protocol::ok::CronAdded& added) {
             std::string label = pending ? strip_command_prefix(pending->input) : added.cron_id;
             upsert_cron(app, added.cron_id, std::move(label));
+            refresh_cron_trigger_records(app, added.cron_id);
             refresh_sidebar(app);
             record(added.cron_id, RecordStatus::Success, added.cron_id);
           },
@@ -181,6 +183,7 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
           },
           [&](std::vector<protocol::CronInfo>& crons) {
             apply_cron_list(app, crons);
+            refresh_all_cron_trigger_records(app);
             refresh_sidebar(app);
             record("loaded " + std::to_string(crons.size()) + " cron(s) into sidebar",
                    RecordStatus::Success);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "protocol/message.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 

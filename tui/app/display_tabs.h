@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client/live/subscription_channel.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Which pane has the keys: moving the focus keeps the sidebar's focused mark in step with it.
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 

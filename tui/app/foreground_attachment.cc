@@ -4,7 +4,7 @@
 
 #include "common/logging.h"
 #include "common/utf8.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/foreground_input.h"
 
 namespace kov::tui {

@@ -1,5 +1,5 @@
 #pragma once
-// The one attached interactive foreground job, and what replies and events do to it.
+// What replies and events do to the one attached interactive foreground job.
 
 #include <cstdint>
 #include <optional>
@@ -8,23 +8,12 @@
 #include <string_view>
 
 #include "protocol/foreground_attachment_info.h"
+#include "tui/app/foreground_attachment_state.h"
 #include "tui/app/pending_role_request.h"
-#include "tui/emulator/terminal_emulator.h"
 
 namespace kov::tui {
 
 struct App;
-
-struct ForegroundAttachment {
-  std::optional<size_t> record;  // the card of the command that attached
-  TerminalEmulator screen;       // the job's terminal, fed the snapshot and every output
-  std::string job_id;
-  std::optional<std::string> status_text;  // shown in the view's footer
-  std::uint64_t attachment_id = 0;
-  protocol::ForegroundRole role = protocol::ForegroundRole::Controller;
-  bool control_available = false;
-  bool snapshot_truncated = false;
-};
 
 // The size of the job's screen on a terminal of `columns` x `rows`: two columns and three rows
 // less (border and footer), at least 1 x 1.

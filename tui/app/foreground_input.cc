@@ -2,7 +2,7 @@
 
 #include "common/logging.h"
 #include "common/utf8.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/tracked_request.h"
 
 namespace kov::tui {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "tui/app/cron_trigger_cards.h"
-
 namespace kov::tui {
 
 void upsert_job(App& app, std::string_view id, std::string label, protocol::JobStatus status,
@@ -41,7 +39,6 @@ void upsert_cron(App& app, std::string_view id, std::string label) {
     app.crons.push_back(
         CronRow{std::string(id), std::move(label), protocol::CronStatus::Scheduled});
   }
-  refresh_cron_trigger_records(app, id);
 }
 
 void apply_job_list(App& app, const std::vector<protocol::JobInfo>& jobs) {
@@ -68,9 +65,6 @@ void apply_cron_list(App& app, const std::vector<protocol::CronInfo>& crons) {
     rows.push_back(CronRow{cron.id, cron.schedule + " " + cron.command, cron.status});
   }
   app.crons.assign(std::move(rows));
-  std::vector<std::string> job_ids;
-  for (const auto& [job_id, link] : app.cron_trigger_records) job_ids.push_back(job_id);
-  for (const std::string& job_id : job_ids) cron_record_text(app, job_id);
 }
 
 const JobRow* find_job_row(const App& app, std::string_view id) {

@@ -8,7 +8,7 @@
 
 #include "protocol/cron_info.h"
 #include "protocol/job_info.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 
@@ -18,11 +18,12 @@ namespace kov::tui {
 void upsert_job(App& app, std::string_view id, std::string label, protocol::JobStatus status,
                 std::optional<std::string> start_scope, protocol::OpenHint open_hint,
                 std::vector<std::string> warnings);
-// Updates (a non-empty label replaces the old one; status Scheduled) or appends the cron, then
-// rebuilds the cron-trigger cards of that cron.
+// Updates (a non-empty label replaces the old one; status Scheduled) or appends the cron.
+// Callers rebuild the cron-trigger cards of that cron afterwards.
 void upsert_cron(App& app, std::string_view id, std::string label);
 
 // The lists as the daemon sends them, in its order; what earlier replies taught is dropped.
+// Callers of apply_cron_list rebuild every cron-trigger card afterwards.
 void apply_job_list(App& app, const std::vector<protocol::JobInfo>& jobs);
 void apply_cron_list(App& app, const std::vector<protocol::CronInfo>& crons);
 

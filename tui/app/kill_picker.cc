@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 namespace {

@@ -10,22 +10,11 @@
 #include <vector>
 
 #include "tui/app/app_event.h"
+#include "tui/app/kill_picker_state.h"
 
 namespace kov::tui {
 
 struct App;
-
-// Closed, open with no selection, or open with an index into the entries (recomputed from the
-// lists whenever needed, so the index may point past the end after the list shrank).
-struct KillPicker {
-  bool open = false;
-  std::optional<size_t> selected;
-  bool operator==(const KillPicker&) const = default;
-};
-
-inline bool kill_picker_open(const KillPicker& picker) {
-  return picker.open;
-}
 
 // One line of the popup.
 struct PickerEntry {

@@ -6,9 +6,11 @@
 // The typed input is not touched here: the prompt takes its text out when it submits, while a
 // submit from the kill picker or the sidebar leaves whatever is being typed alone.
 
+#include <optional>
 #include <string>
 
-#include "tui/app/app.h"
+#include "tui/app/app_event.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/display_tab_labels.h"
 #include "tui/app/input_scroll.h"
 #include "tui/app/screen_layout.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/clipboard.h"
 #include "tui/app/display_tabs.h"
 #include "tui/app/reply_texts.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/open_from_click.h"
 #include "tui/app/tab_scrolling.h"
 

@@ -1,6 +1,6 @@
 #include "tui/app/tab_scrolling.h"
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/screen_layout.h"
 
 namespace kov::tui {

@@ -7,7 +7,7 @@
 #include "client/config/transport_settings.h"
 #include "client/live/session_binding.h"
 #include "common/error.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/focus.h"
 
 namespace kov::tui {
@@ -36,11 +36,6 @@ size_t last_row(const TargetsDialog& dialog) {
 }
 
 }  // namespace
-
-const client::ProfileEntry* selected_target_row(const TargetsDialog& dialog) {
-  if (dialog.selected >= dialog.rows.size()) return nullptr;
-  return &dialog.rows[dialog.selected];
-}
 
 bool targets_dialog_offers_save(const App& app) {
   if (!app.targets_dialog) return false;

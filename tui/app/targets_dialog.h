@@ -13,24 +13,11 @@
 
 #include "client/config/profile_entries.h"
 #include "tui/app/target_settings.h"
+#include "tui/app/targets_dialog_state.h"
 
 namespace kov::tui {
 
 struct App;
-
-struct TargetsDialog {
-  std::filesystem::path source_path;  // the configuration file the rows were read from
-  std::string default_profile = "local";
-  std::vector<client::ProfileEntry> rows;
-  bool auto_detect_ssh = true;
-  std::optional<std::string> note;  // the last message for the user, shown under the rows
-  // A profile R switches to; set only by a save that offers it.
-  std::optional<std::string> reconnect_offer;
-  size_t selected = 0;
-};
-
-// The selected row, when the selection names one.
-const client::ProfileEntry* selected_target_row(const TargetsDialog& dialog);
 
 // Whether Enter would save: a dialog is open and its selected row is a unix or ssh profile.
 bool targets_dialog_offers_save(const App& app);

@@ -14,7 +14,7 @@
 #include "common/atomic_file.h"
 #include "common/error.h"
 #include "common/os_error.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/targets_dialog.h"
 #include "tui/app/targets_dialog_text.h"
 

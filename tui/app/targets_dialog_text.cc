@@ -6,7 +6,7 @@
 
 #include "client/config/path_display.h"
 #include "common/visible_text.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 namespace {

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "protocol/request_payload.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 
 namespace kov::tui {
 
