@@ -144,6 +144,114 @@ void keep_sidebar_selection_in_view(App& app) {
   }
 }
 
+// One event by the rule of its variant; returns the follow-up event its handler asks for.
+std::optional<AppEvent> handle_one(App& app, AppEvent event) {
+  using Next = std::optional<AppEvent>;
+  return std::visit(
+      Overloaded{
+          [&](app_event::Key& key) -> Next { return route_key(app, key.key); },
+          [&](app_event::Mouse& mouse) -> Next {
+            if (app.foreground) return std::nullopt;
+            return route_mouse(app, mouse.mouse);
+          },
+          [&](app_event::Paste& paste) -> Next {
+            if (app.foreground) {
+              paste_to_foreground(app, paste.text);
+            } else if (!kill_picker_open(app.kill_picker)) {
+              app.focus = Focus::Input;
+              apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
+              paste_into_input(app.input_line, paste.text);
+            }
+            return std::nullopt;
+          },
+          [&](app_event::Resize& resize) -> Next {
+            app.terminal_width = resize.columns;
+            app.terminal_height = resize.rows;
+            if (app.foreground) resize_foreground(app, resize.columns, resize.rows);
+            return std::nullopt;
+          },
+          [&](app_event::Submit& submit) -> Next {
+            return handle_submit(app, std::move(submit.text));
+          },
+          [&](app_event::ToggleMode&) -> Next {
+            if (app.foreground) return std::nullopt;
+            app.mode = app.mode == protocol::EvalMode::Job ? protocol::EvalMode::Cron
+                                                           : protocol::EvalMode::Job;
+            push_mode(app);
+            return std::nullopt;
+          },
+          [&](app_event::ToggleSidebar&) -> Next {
+            app.sidebar_mode = sidebar_visible(app) ? SidebarMode::Hidden : SidebarMode::Shown;
+            return std::nullopt;
+          },
+          [&](app_event::ToggleMouseCapture&) -> Next {
+            app.mouse_capture = !app.mouse_capture;
+            apply_status_bar_update(app.status_bar,
+                                    status_bar_update::SetMouseCapture{app.mouse_capture});
+            return std::nullopt;
+          },
+          [&](app_event::Copy&) -> Next {
+            copy_to_clipboard(app);
+            return std::nullopt;
+          },
+          [&](app_event::Clear&) -> Next {
+            handle_clear(app);
+            return std::nullopt;
+          },
+          [&](app_event::ToggleTargets&) -> Next {
+            if (app.targets_dialog || app.targets_error) {
+              leave_targets_dialog(app);
+              return std::nullopt;
+            }
+            app.kill_picker = KillPicker{};
+            app.focus_before_targets = app.focus;
+            load_targets_dialog(app, std::nullopt);
+            app.focus = Focus::Main;
+            apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
+            return std::nullopt;
+          },
+          [&](app_event::OpenKillPicker&) -> Next {
+            open_kill_picker(app);
+            return std::nullopt;
+          },
+          [&](app_event::KillSelected&) -> Next { return kill_selected(app); },
+          [&](app_event::Connected&) -> Next {
+            refresh_connection(app);
+            return std::nullopt;
+          },
+          [&](app_event::Disconnected&) -> Next {
+            handle_disconnected(app);
+            return std::nullopt;
+          },
+          [&](app_event::ReconnectFailed& failed) -> Next {
+            handle_reconnect_failed(app, failed.error);
+            return std::nullopt;
+          },
+          [&](app_event::Reconnected& reconnected) -> Next {
+            handle_reconnected(app, std::move(reconnected.connection));
+            return std::nullopt;
+          },
+          [&](app_event::DaemonResponse& response) -> Next {
+            handle_response(app, response.id, std::move(response.payload));
+            return std::nullopt;
+          },
+          [&](app_event::DaemonEvent& daemon_event) -> Next {
+            handle_daemon_event(app, std::move(daemon_event.payload));
+            return std::nullopt;
+          },
+          [&](app_event::InputError&) -> Next {
+            app.should_quit = true;
+            return std::nullopt;
+          },
+          [](app_event::Tick&) -> Next { return std::nullopt; },
+          [&](app_event::Quit&) -> Next {
+            app.should_quit = true;
+            return std::nullopt;
+          },
+      },
+      event);
+}
+
 }  // namespace
 
 App make_app() {
@@ -156,79 +264,10 @@ App make_app() {
 }
 
 void handle_app_event(App& app, AppEvent event) {
-  std::visit(
-      Overloaded{
-          [&](app_event::Key& key) { route_key(app, key.key); },
-          [&](app_event::Mouse& mouse) {
-            if (!app.foreground) route_mouse(app, mouse.mouse);
-          },
-          [&](app_event::Paste& paste) {
-            if (app.foreground) {
-              paste_to_foreground(app, paste.text);
-            } else if (!kill_picker_open(app.kill_picker)) {
-              app.focus = Focus::Input;
-              apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
-              paste_into_input(app.input_line, paste.text);
-            }
-          },
-          [&](app_event::Resize& resize) {
-            app.terminal_width = resize.columns;
-            app.terminal_height = resize.rows;
-            if (app.foreground) resize_foreground(app, resize.columns, resize.rows);
-          },
-          [&](app_event::Submit& submit) {
-            if (auto next = handle_submit(app, std::move(submit.text))) {
-              handle_app_event(app, std::move(*next));
-            }
-          },
-          [&](app_event::ToggleMode&) {
-            if (app.foreground) return;
-            app.mode = app.mode == protocol::EvalMode::Job ? protocol::EvalMode::Cron
-                                                           : protocol::EvalMode::Job;
-            push_mode(app);
-          },
-          [&](app_event::ToggleSidebar&) {
-            app.sidebar_mode = sidebar_visible(app) ? SidebarMode::Hidden : SidebarMode::Shown;
-          },
-          [&](app_event::ToggleMouseCapture&) {
-            app.mouse_capture = !app.mouse_capture;
-            apply_status_bar_update(app.status_bar,
-                                    status_bar_update::SetMouseCapture{app.mouse_capture});
-          },
-          [&](app_event::Copy&) { copy_to_clipboard(app); },
-          [&](app_event::Clear&) { handle_clear(app); },
-          [&](app_event::ToggleTargets&) {
-            if (app.targets_dialog || app.targets_error) {
-              leave_targets_dialog(app);
-              return;
-            }
-            app.kill_picker = KillPicker{};
-            app.focus_before_targets = app.focus;
-            load_targets_dialog(app, std::nullopt);
-            app.focus = Focus::Main;
-            apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
-          },
-          [&](app_event::OpenKillPicker&) { open_kill_picker(app); },
-          [&](app_event::KillSelected&) {
-            if (auto next = kill_selected(app)) handle_app_event(app, std::move(*next));
-          },
-          [&](app_event::Connected&) { refresh_connection(app); },
-          [&](app_event::Disconnected&) { handle_disconnected(app); },
-          [&](app_event::ReconnectFailed& failed) { handle_reconnect_failed(app, failed.error); },
-          [&](app_event::Reconnected& reconnected) {
-            handle_reconnected(app, std::move(reconnected.connection));
-          },
-          [&](app_event::DaemonResponse& response) {
-            handle_response(app, response.id, std::move(response.payload));
-          },
-          [&](app_event::DaemonEvent& daemon_event) {
-            handle_daemon_event(app, std::move(daemon_event.payload));
-          },
-          [&](app_event::InputError&) { app.should_quit = true; },
-          [](app_event::Tick&) {},
-          [&](app_event::Quit&) { app.should_quit = true; },
-      },
-      event);
+  // Depth first: the follow-up a handler returns is handled at once, before anything else. A
+  // handler returns at most one, so the chain is a loop.
+  std::optional<AppEvent> next = std::move(event);
+  while (next) next = handle_one(app, std::move(*next));
   keep_sidebar_selection_in_view(app);
 }
 

@@ -1,6 +1,6 @@
 #include "tui/app/key_routing.h"
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/clipboard.h"
 #include "tui/app/completion.h"
 #include "tui/app/focus.h"
@@ -27,11 +27,24 @@ bool targets_shown(const App& app) {
   return app.targets_dialog || app.targets_error;
 }
 
+// What a stage of the key table did with a key: passed it on to the next stage, or took it, with
+// the follow-up event it asks for when there is one.
+struct Routed {
+  bool taken = false;
+  std::optional<AppEvent> follow_up;
+};
+
+const Routed kPassedOn{};
+
+Routed taken(std::optional<AppEvent> follow_up = std::nullopt) {
+  return Routed{true, std::move(follow_up)};
+}
+
 // While a foreground job is attached it has every key press; no chord, picker, dialog or pane
 // sees one. Ctrl+Z detaches, Ctrl+Y copies, Ctrl+] claims or releases control; the controller's
 // other keys go to the job as terminal bytes.
-bool route_to_foreground(App& app, const KeyEvent& key) {
-  if (!app.foreground || !is_press(key)) return false;
+Routed route_to_foreground(App& app, const KeyEvent& key) {
+  if (!app.foreground || !is_press(key)) return kPassedOn;
   if (ctrl(key, U'z')) {
     detach_foreground(app);
   } else if (ctrl(key, U'y')) {
@@ -43,14 +56,14 @@ bool route_to_foreground(App& app, const KeyEvent& key) {
       send_foreground_input(app, std::move(*bytes));
     }
   }
-  return true;
+  return taken();
 }
 
 // The open kill picker swallows every key press (Ctrl+D does not quit while it is open).
-bool route_to_kill_picker(App& app, const KeyEvent& key) {
-  if (!kill_picker_open(app.kill_picker) || !is_press(key)) return false;
+Routed route_to_kill_picker(App& app, const KeyEvent& key) {
+  if (!kill_picker_open(app.kill_picker) || !is_press(key)) return kPassedOn;
   if (key.code.key == Key::Enter) {
-    if (auto next = kill_picker_confirm(app)) handle_app_event(app, std::move(*next));
+    return taken(kill_picker_confirm(app));
   } else if (key.code.key == Key::Up) {
     kill_picker_move(app, -1);
   } else if (key.code.key == Key::Down) {
@@ -58,97 +71,92 @@ bool route_to_kill_picker(App& app, const KeyEvent& key) {
   } else if (ctrl(key, U'c') || key.code.key == Key::Esc) {
     app.kill_picker = KillPicker{};
   }
-  return true;
+  return taken();
 }
 
-bool route_global_chord(App& app, const KeyEvent& key) {
-  if (!is_press(key)) return false;
+Routed route_global_chord(App& app, const KeyEvent& key) {
+  if (!is_press(key)) return kPassedOn;
   bool tab = key.code.key == Key::Tab;
   if ((tab && key.modifiers.contains(KeyModifiers::Shift)) || key.code.key == Key::BackTab) {
-    handle_app_event(app, app_event::ToggleMode{});
+    return taken(app_event::ToggleMode{});
   } else if (ctrl(key, U'l')) {
-    handle_app_event(app, app_event::Clear{});
+    return taken(app_event::Clear{});
   } else if (ctrl(key, U'd')) {
-    handle_app_event(app, app_event::Quit{});
+    return taken(app_event::Quit{});
   } else if (ctrl(key, U'c')) {
     open_kill_picker(app);
   } else if (ctrl(key, U'y')) {
-    handle_app_event(app, app_event::Copy{});
+    return taken(app_event::Copy{});
   } else if (ctrl(key, U'r') && app.focus == Focus::Main && targets_shown(app)) {
     reload_targets_dialog(app);
   } else if (ctrl(key, U't')) {
-    handle_app_event(app, app_event::ToggleTargets{});
+    return taken(app_event::ToggleTargets{});
   } else if (tab && app.focus == Focus::Input) {
     complete_input(app);
   } else {
-    return false;
+    return kPassedOn;
   }
-  return true;
+  return taken();
 }
 
 // The Targets dialog (or its load error) keeps Enter, Esc and its motion keys, and R while a
 // save offers a reconnect; every other key goes on to the pane with the focus.
-bool route_to_targets_dialog(App& app, const KeyEvent& key) {
-  if (!targets_shown(app) || !is_press(key)) return false;
+Routed route_to_targets_dialog(App& app, const KeyEvent& key) {
+  if (!targets_shown(app) || !is_press(key)) return kPassedOn;
   switch (key.code.key) {
     case Key::Esc:
       leave_targets_dialog(app);
-      return true;
+      return taken();
     case Key::Enter:
       save_default_target(app);
-      return true;
+      return taken();
     case Key::Up:
       move_targets_selection(app, -1);
-      return true;
+      return taken();
     case Key::Down:
       move_targets_selection(app, +1);
-      return true;
+      return taken();
     case Key::Home:
       select_first_target(app);
-      return true;
+      return taken();
     case Key::End:
       select_last_target(app);
-      return true;
+      return taken();
     default:
       break;
   }
   const bool r = key.code.is_char(U'r') || key.code.is_char(U'R');
   if (r && !key.modifiers.contains(KeyModifiers::Ctrl) && targets_dialog_offers_reconnect(app)) {
     reconnect_to_target(app);
-    return true;
+    return taken();
   }
-  return false;
+  return kPassedOn;
 }
 
-void route_to_focus(App& app, const KeyEvent& key) {
+std::optional<AppEvent> route_to_focus(App& app, const KeyEvent& key) {
   // Esc from the main view or the sidebar gives the keys back to the prompt: no click is needed
   // (mouse reporting may be off).
   if (is_press(key) && key.code.key == Key::Esc && app.focus != Focus::Input) {
     focus_on(app, Focus::Input);
-    return;
+    return std::nullopt;
   }
   bool kill_key = key.code.key == Key::Backspace || key.code.key == Key::Delete;
   if (kill_key && app.focus != Focus::Input && sidebar_visible(app) && app.sidebar.selected) {
-    handle_app_event(app, app_event::KillSelected{});
-    return;
+    return app_event::KillSelected{};
   }
-  if (app.focus == Focus::Input) {
-    if (auto next = input_line_handle_key(app.input_line, key)) {
-      handle_app_event(app, std::move(*next));
-    }
-  } else if (auto next = handle_pane_key(app, key)) {
-    handle_app_event(app, std::move(*next));
-  }
+  if (app.focus == Focus::Input) return input_line_handle_key(app.input_line, key);
+  return handle_pane_key(app, key);
 }
 
 }  // namespace
 
-void route_key(App& app, const term::KeyEvent& key) {
-  if (route_to_foreground(app, key)) return;
-  if (route_to_kill_picker(app, key)) return;
-  if (route_global_chord(app, key)) return;
-  if (route_to_targets_dialog(app, key)) return;
-  route_to_focus(app, key);
+std::optional<AppEvent> route_key(App& app, const term::KeyEvent& key) {
+  for (Routed (*stage)(App&, const KeyEvent&) :
+       {route_to_foreground, route_to_kill_picker, route_global_chord, route_to_targets_dialog}) {
+    Routed routed = stage(app, key);
+    if (routed.taken) return std::move(routed.follow_up);
+  }
+  return route_to_focus(app, key);
 }
 
 }  // namespace kov::tui

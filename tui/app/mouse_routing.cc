@@ -1,6 +1,6 @@
 #include "tui/app/mouse_routing.h"
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/display_tabs.h"
 #include "tui/app/focus.h"
 #include "tui/app/kill_picker.h"
@@ -25,18 +25,17 @@ constexpr long kWheelRows = 3;  // of the active display tab
 // While the picker is open only it reacts: a click on an entry kills or removes it, a click
 // outside closes it. Only the entries drawn count, so a click on the bottom border never reaches
 // one that is not visible.
-void click_kill_picker(App& app, Rect screen, Position position) {
+std::optional<AppEvent> click_kill_picker(App& app, Rect screen, Position position) {
   const Rect popup = kill_picker_rect(screen);
   if (!popup.contains(position)) {
     app.kill_picker = KillPicker{};
-    return;
+    return std::nullopt;
   }
   const Rect inner = term::block_inner(popup);
   const size_t index = term::sat_sub(position.y, inner.y);
-  if (index < inner.height && index < picker_entries(app).size()) {
-    app.kill_picker.selected = index;
-    if (auto next = kill_picker_confirm(app)) handle_app_event(app, std::move(*next));
-  }
+  if (index >= inner.height || index >= picker_entries(app).size()) return std::nullopt;
+  app.kill_picker.selected = index;
+  return kill_picker_confirm(app);
 }
 
 // A click on the selected profile saves it, as Enter does; on another profile, selects it.
@@ -87,29 +86,23 @@ void wheel(App& app, const ScreenLayout& layout, Position position, bool down) {
   }
 }
 
-void left_click(App& app, const ScreenLayout& layout, Position position) {
+std::optional<AppEvent> left_click(App& app, const ScreenLayout& layout, Position position) {
   if (layout.status.contains(position)) {
-    if (std::optional<AppEvent> event =
-            click_status_bar(app.status_bar, layout.status, position.x)) {
-      handle_app_event(app, std::move(*event));
-    }
-    return;
+    return click_status_bar(app.status_bar, layout.status, position.x);
   }
   if (layout.input.contains(position)) {
     focus_on(app, Focus::Input);
     click_input_line(app, layout.input, position);
-    return;
+    return std::nullopt;
   }
   if (layout.sidebar && layout.sidebar->contains(position)) {
     focus_on(app, Focus::Sidebar);
     const Rect inner = term::block_inner(*layout.sidebar);
-    if (!inner.contains(position)) return;
+    if (!inner.contains(position)) return std::nullopt;
     const size_t row = size_t(position.y - inner.y) + app.sidebar.offset;
-    if (row < app.sidebar.row_count) {
-      app.sidebar.selected = row;
-      if (auto next = open_sidebar_row(app, row)) handle_app_event(app, std::move(*next));
-    }
-    return;
+    if (row >= app.sidebar.row_count) return std::nullopt;
+    app.sidebar.selected = row;
+    return open_sidebar_row(app, row);
   }
   if (std::optional<TabClick> tab =
           click_display_tabs(app.display_tabs, app.active_display_tab, layout.display, position)) {
@@ -119,41 +112,42 @@ void left_click(App& app, const ScreenLayout& layout, Position position) {
     } else {
       app.active_display_tab = tab->index;
     }
-    return;
+    return std::nullopt;
   }
   const Rect log_inner = term::block_inner(layout.command_log);
   if (log_inner.contains(position)) {
     focus_on(app, Focus::Main);
-    if (std::optional<size_t> record = record_at(app.main_view, log_inner, position)) {
-      if (auto next = open_record(app, *record)) handle_app_event(app, std::move(*next));
-    }
-    return;
+    std::optional<size_t> record = record_at(app.main_view, log_inner, position);
+    if (!record) return std::nullopt;
+    return open_record(app, *record);
   }
   if (layout.main_view.contains(position)) focus_on(app, Focus::Main);
+  return std::nullopt;
 }
 
 }  // namespace
 
-void route_mouse(App& app, const term::MouseEvent& mouse) {
-  if (app.foreground) return;
+std::optional<AppEvent> route_mouse(App& app, const term::MouseEvent& mouse) {
+  if (app.foreground) return std::nullopt;
   const Rect screen{0, 0, app.terminal_width, app.terminal_height};
   const Position position{mouse.column, mouse.row};
   const bool left_press =
       mouse.kind == MouseEventKind::Down && mouse.button == term::MouseButton::Left;
   if (kill_picker_open(app.kill_picker)) {
-    if (left_press) click_kill_picker(app, screen, position);
-    return;
+    if (!left_press) return std::nullopt;
+    return click_kill_picker(app, screen, position);
   }
   if (app.targets_dialog) {
     if (left_press) click_targets(app, screen, position);
-    return;
+    return std::nullopt;
   }
   const ScreenLayout layout = screen_layout(screen, app.input_line.text, sidebar_visible(app));
   if (mouse.kind == MouseEventKind::ScrollDown || mouse.kind == MouseEventKind::ScrollUp) {
     wheel(app, layout, position, mouse.kind == MouseEventKind::ScrollDown);
-  } else if (left_press) {
-    left_click(app, layout, position);
+    return std::nullopt;
   }
+  if (!left_press) return std::nullopt;
+  return left_click(app, layout, position);
 }
 
 }  // namespace kov::tui

@@ -1,13 +1,16 @@
 #pragma once
 // Clicks, drags and the wheel on the normal screen: buttons, tabs, cards, rows, the input line.
-// Follow-up events are handled at once.
 
+#include <optional>
+
+#include "tui/app/app_event.h"
 #include "tui/term/event.h"
 
 namespace kov::tui {
 
 struct App;
 
-void route_mouse(App& app, const term::MouseEvent& mouse);
+// Returns the follow-up event of the click (a status-bar button, an opened job), if any.
+std::optional<AppEvent> route_mouse(App& app, const term::MouseEvent& mouse);
 
 }  // namespace kov::tui

@@ -12,7 +12,7 @@
 
 namespace kov::tui {
 
-void draw_ui(term::Frame& frame, App& app) {
+void draw_ui(term::Frame& frame, const App& app) {
   term::Buffer& buffer = frame.buffer();
   buffer.clear(frame.area());
   if (app.foreground) {

@@ -1,6 +1,6 @@
 #pragma once
-// Drawing the whole kov-tui screen from the App into one frame: data in, cells out. Nothing is
-// kept between frames except the sidebar's scroll offset, which is written back into the App.
+// Drawing the whole kov-tui screen from the App into one frame: data in, cells out. The App is
+// only read (a display tab's wrapped rows are a cache of the tab's own).
 //
 // Normal view, in this order (later drawing covers earlier): the sidebar and the main view, the
 // input line, the status row, the key hint, then the kill picker or the Targets dialog when open.
@@ -12,6 +12,6 @@
 
 namespace kov::tui {
 
-void draw_ui(term::Frame& frame, App& app);
+void draw_ui(term::Frame& frame, const App& app);
 
 }  // namespace kov::tui
