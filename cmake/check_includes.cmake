@@ -1,13 +1,17 @@
-# cmake -DDIR=folder -DROOT=source-root -DFORBID="a/|b/" -DSTAMP=file -P check_includes.cmake
+# cmake -DDIR=folder -DROOT=source-root -DFORBID="a/|b/" [-DRESERVE=header -DRESERVED_FOR="x.cc|y.h"]
+#       -DSTAMP=file -P check_includes.cmake
 # Fails, naming each offending line, when a *.h or *.cc file in DIR includes a path that starts with
-# one of the FORBID prefixes; otherwise writes STAMP.
+# one of the FORBID prefixes, or includes the RESERVE header without being one of the RESERVED_FOR
+# files (names within DIR); otherwise writes STAMP.
 string(REPLACE "|" ";" forbid "${FORBID}")
+string(REPLACE "|" ";" reserved_for "${RESERVED_FOR}")
 file(GLOB files ${DIR}/*.h ${DIR}/*.cc)
 file(RELATIVE_PATH folder ${ROOT} ${DIR})
 set(errors "")
 foreach(file ${files})
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   file(RELATIVE_PATH name ${ROOT} ${file})
+  get_filename_component(base ${file} NAME)
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" included "${line}")
     foreach(prefix ${forbid})
@@ -16,10 +20,15 @@ foreach(file ${files})
         string(APPEND errors "${name}: includes ${included}; ${folder}/ never includes ${prefix}\n")
       endif()
     endforeach()
+    list(FIND reserved_for "${base}" owner)
+    if(RESERVE AND included STREQUAL RESERVE AND owner EQUAL -1)
+      string(REPLACE ";" ", " owners "${reserved_for}")
+      string(APPEND errors "${name}: includes ${included}; in ${folder}/ only ${owners} may\n")
+    endif()
   endforeach()
 endforeach()
 if(errors)
   message(NOTICE "${errors}")
-  message(FATAL_ERROR "include across a folder boundary (see the lines above)")
+  message(FATAL_ERROR "include refused by the folder's include rule (see the lines above)")
 endif()
 file(WRITE ${STAMP} "")
