@@ -9,15 +9,10 @@
 
 #include "common/error.h"
 #include "common/os_error.h"
+#include "common/owned_fd.h"
 
 namespace kov::common {
 namespace {
-
-// Closes the descriptor when the read is over, whichever way it ends.
-struct OpenFile {
-  int fd;
-  ~OpenFile() { ::close(fd); }
-};
 
 const char* file_kind(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -35,14 +30,13 @@ Error too_large(std::size_t max_size) {
 
 std::optional<std::string> read_bounded_file(const std::string& path, std::size_t max_size) {
   // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
+  OwnedFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!file) {
     if (errno == ENOENT) return std::nullopt;
     throw os_error(errno);
   }
-  OpenFile file{fd};
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) throw os_error(errno);
+  if (::fstat(file.get(), &info) != 0) throw os_error(errno);
   if (S_ISDIR(info.st_mode)) throw os_error(EISDIR);
   if (!S_ISREG(info.st_mode)) {
     throw Error(fmt::format("not a regular file ({})", file_kind(info.st_mode)));
@@ -55,7 +49,7 @@ std::optional<std::string> read_bounded_file(const std::string& path, std::size_
   // The size may change while we read (or be reported as 0, as for files the kernel makes up):
   // the cap holds for what is read as well.
   for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw os_error(errno);

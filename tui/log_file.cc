@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "common/logging.h"
 #include "common/os_error.h"
+#include "common/owned_fd.h"
 #include "tui/private_directory.h"
 
 namespace kov::tui {
@@ -33,22 +34,17 @@ int open_log_file(const fs::path& path) {
   if (!dir.empty()) ensure_private_directory(dir, "log");
   const std::string context = fmt::format("open log file {}", path.string());
   // Non-blocking, so that a FIFO in the file's place cannot hold the start up.
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-  if (fd < 0) throw common::os_error_with_context(context, errno);
+  common::OwnedFd fd(::open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
+  if (!fd) throw common::os_error_with_context(context, errno);
   struct stat info {};
-  const bool stated = ::fstat(fd, &info) == 0;
+  const bool stated = ::fstat(fd.get(), &info) == 0;
   const bool regular = stated && S_ISREG(info.st_mode);
-  if (!stated || (regular && ::fchmod(fd, 0600) != 0)) {
-    const int error = errno;
-    ::close(fd);
-    throw common::os_error_with_context(context, error);
+  if (!stated || (regular && ::fchmod(fd.get(), 0600) != 0)) {
+    throw common::os_error_with_context(context, errno);
   }
-  if (!regular) {
-    ::close(fd);
-    throw common::Error("not a regular file").context(context);
-  }
-  return fd;
+  if (!regular) throw common::Error("not a regular file").context(context);
+  return fd.release();
 }
 
 bool is_same_terminal(int fd, int terminal_fd) {
@@ -62,18 +58,17 @@ bool is_same_terminal(int fd, int terminal_fd) {
 LogFileDiversion::LogFileDiversion(const client::Environment& env, int terminal_fd) {
   if (std::optional<fs::path> path = log_file_path(env)) {
     try {
-      file_fd_ = open_log_file(*path);
+      file_fd_ = common::OwnedFd(open_log_file(*path));
     } catch (const common::Error& error) {
       common::log_event(common::LogLevel::Warn, "kov_tui::log", "failed to open the log file",
                         {{"error", common::one_line(error)}});
     }
   }
-  common::divert_log(file_fd_, !is_same_terminal(STDERR_FILENO, terminal_fd));
+  common::divert_log(file_fd_.get(), !is_same_terminal(STDERR_FILENO, terminal_fd));
 }
 
 LogFileDiversion::~LogFileDiversion() {
   common::end_log_diversion();
-  if (file_fd_ >= 0) ::close(file_fd_);
 }
 
 }  // namespace kov::tui

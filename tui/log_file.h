@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "client/config/environment.h"
+#include "common/owned_fd.h"
 
 namespace kov::tui {
 
@@ -34,7 +35,7 @@ class LogFileDiversion {
   LogFileDiversion& operator=(const LogFileDiversion&) = delete;
 
  private:
-  int file_fd_ = -1;
+  common::OwnedFd file_fd_;  // closed after the diversion ends
 };
 
 }  // namespace kov::tui

@@ -56,7 +56,7 @@ void create_parents(const std::filesystem::path& parent) {
   }
 }
 
-int bind_and_listen(const std::string& path) {
+common::OwnedFd bind_and_listen(const std::string& path) {
   const auto endpoint = client::unix_endpoint(path);
   common::OwnedFd fd(unix_socket());
   // The file is created without any access for others, so there is no moment in which another
@@ -67,7 +67,7 @@ int bind_and_listen(const std::string& path) {
   ::umask(old_mask);
   if (bound != 0) throw common::os_error(bind_errno);
   if (::listen(fd.get(), SOMAXCONN) != 0) throw common::os_error(errno);
-  return fd.release();
+  return fd;
 }
 
 }  // namespace
@@ -88,13 +88,11 @@ asio::local::stream_protocol::acceptor listen_debug_socket(const asio::any_io_ex
   }
   asio::local::stream_protocol::acceptor acceptor(executor);
   common::with_context(fmt::format("bind debug socket {}", shown), [&] {
-    const int fd = bind_and_listen(path);
+    common::OwnedFd fd = bind_and_listen(path);
     std::error_code ec;
-    acceptor.assign(asio::local::stream_protocol(), fd, ec);
-    if (ec) {
-      ::close(fd);
-      throw common::os_error(ec.value());
-    }
+    acceptor.assign(asio::local::stream_protocol(), fd.get(), ec);
+    if (ec) throw common::os_error(ec.value());
+    fd.release();  // the acceptor owns it now
   });
   if (!abstract) {
     common::with_context(fmt::format("chmod debug socket {}", shown), [&] {
