@@ -5,12 +5,12 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
-#include <cerrno>
 #include <thread>
 
 #include "common/error.h"
 #include "common/logging.h"
 #include "common/os_error.h"
+#include "common/write_all.h"
 #include "tui/command_line.h"
 #include "tui/connect_and_run.h"
 #include "tui/debug_command.h"
@@ -20,12 +20,7 @@ namespace kov::tui {
 namespace {
 
 void print_fixed_text(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw common::os_error_with_context("write standard output", errno);
-    text.remove_prefix(static_cast<size_t>(n));
-  }
+  common::with_context("write standard output", [&] { common::write_all(STDOUT_FILENO, text); });
 }
 
 // The interactive interface: logging, then the runtime (one io thread carrying every background

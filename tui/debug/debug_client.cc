@@ -5,15 +5,14 @@
 
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <cerrno>
 #include <string_view>
 
 #include "client/config/path_display.h"
 #include "client/link/unix_stream.h"
 #include "common/error.h"
-#include "common/os_error.h"
 #include "common/use_tuple.h"
 #include "common/white_space.h"
+#include "common/write_all.h"
 #include "protocol/json_writer.h"
 #include "tui/debug/debug_lines.h"
 
@@ -23,12 +22,7 @@ namespace {
 using common::use_tuple;
 
 void write_stdout(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw common::os_error_with_context("write standard output", errno);
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  common::with_context("write standard output", [&] { common::write_all(STDOUT_FILENO, text); });
 }
 
 asio::awaitable<DebugSocket> connect_debug_socket(const std::string& path) {
