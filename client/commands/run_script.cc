@@ -63,8 +63,9 @@ std::string_view decode_binary_chunk(std::string_view base64, protocol::DecodeBu
 struct ScriptWait {
   std::uint32_t request_id = 0;
   std::optional<std::string> script_id;
-  // ScriptFinished events that arrived while our script id was still unknown, in arrival order;
-  // at most kMaxEarlyFinishes of them, the oldest dropped first. A daemon that reports other
+  // ScriptFinished events that were not (yet) ours, in arrival order, whether or not our script
+  // id was known when they came: a later ScriptCreated may name one of them. At most
+  // kMaxEarlyFinishes of them, the oldest dropped first, so that a daemon that reports other
   // scripts' ends on this connection cannot make it grow without limit.
   std::deque<std::pair<std::string, std::int32_t>> early_finishes;
   protocol::DecodeBuffer text;   // output text with escapes, decoded
@@ -96,7 +97,6 @@ struct ScriptWait {
     for (const auto& [id, exit_code] : early_finishes) {
       if (id == *script_id) return exit_code;
     }
-    early_finishes.clear();  // from now on our own finish is recognised as it comes
     if (const auto& failure = created->submit_error) {
       throw common::Error(fmt::format("script {} submission failed at item {} [{}]: {}",
                                       common::visible_text(*script_id), failure->index,
@@ -113,12 +113,9 @@ struct ScriptWait {
     } else if (auto* binary = std::get_if<protocol::event::OutputChunkBinary>(&event)) {
       output.write(binary->stream, decode_binary_chunk(binary->base64, bytes));
     } else if (auto* finished = std::get_if<protocol::event::ScriptFinished>(&event)) {
-      if (script_id) {
-        if (*script_id == finished->script_id) return finished->exit_code;
-      } else {
-        if (early_finishes.size() == kMaxEarlyFinishes) early_finishes.pop_front();
-        early_finishes.emplace_back(std::move(finished->script_id), finished->exit_code);
-      }
+      if (script_id && *script_id == finished->script_id) return finished->exit_code;
+      if (early_finishes.size() == kMaxEarlyFinishes) early_finishes.pop_front();
+      early_finishes.emplace_back(std::move(finished->script_id), finished->exit_code);
     }
     return std::nullopt;
   }

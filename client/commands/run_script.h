@@ -34,13 +34,14 @@ common::Error session_refresh_env_utf8_error();
 // "decode binary output chunk" over the decoder's error.
 common::Error binary_chunk_decode_error(common::Error cause);
 
-// Finishes that arrive before ScriptCreated are remembered, at most this many (the oldest are
-// forgotten first).
+// Finishes that are not (yet) the runner's own are remembered, at most this many (the oldest are
+// forgotten first): a ScriptCreated that comes later, a second one replacing the script id
+// included, may name one of them.
 inline constexpr std::size_t kMaxEarlyFinishes = 256;
 
 // Sends one RunScript and reads messages until the ScriptFinished of the script it created
-// (a finish that arrives before ScriptCreated is remembered and matched then), writing every
-// output chunk to `output`. Returns that event's exit code.
+// (a finish that arrives before the ScriptCreated naming it is remembered and matched then),
+// writing every output chunk to `output`. Returns that event's exit code.
 asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::string& path_text,
                                             const std::string& input, ScriptOutput& output);
 

@@ -151,6 +151,64 @@ TEST_F(SubmitTest, EarlyFinishesUpToTheBoundAreKept) {
   EXPECT_EQ(submit(), 3);
 }
 
+// A reply that creates the script `script_id` (to RunScript, id 1).
+std::string created(const std::string& script_id) {
+  return R"({"Ok":{"ScriptCreated":{"script_id":")" + script_id +
+         R"(","source":{"kind":"file","path":"a.kov"},"items":[],"submit_error":null}}})";
+}
+
+TEST(SubmitReplacedScriptId, ASecondScriptCreatedFindsItsFinishAmongTheKeptOnes) {
+  // Frames from the daemon in order: {"F", id, code} a ScriptFinished, {"C", id} a ScriptCreated.
+  struct Frame {
+    std::string kind;
+    std::string script_id;
+    int exit_code = 0;
+  };
+  struct Case {
+    std::string what;
+    std::vector<Frame> frames;
+    std::int32_t exit_code;
+  };
+  std::vector<Frame> pushed_out = {{"C", "S1"}, {"F", "S2", 4}};
+  for (std::size_t i = 0; i < kMaxEarlyFinishes; ++i) pushed_out.push_back({"F", "X", 9});
+  pushed_out.push_back({"C", "S2"});
+  pushed_out.push_back({"F", "S2", 8});
+  const std::vector<Case> cases = {
+      {"finish before both replies", {{"F", "S2", 5}, {"C", "S1"}, {"C", "S2"}}, 5},
+      {"finish between the replies", {{"C", "S1"}, {"F", "S2", 6}, {"C", "S2"}}, 6},
+      {"the first of two finishes of the script",
+       {{"F", "S2", 5}, {"C", "S1"}, {"F", "S2", 7}, {"C", "S2"}},
+       5},
+      {"a finish of the first id after it was replaced",
+       {{"C", "S1"}, {"C", "S2"}, {"F", "S1", 3}, {"F", "S2", 2}},
+       2},
+      // Kept while the id is known, the list has the same bound: a finish pushed out by as many
+      // others is forgotten, and the runner waits for the next one.
+      {"pushed out of the list", pushed_out, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPeer peer;
+    for (const Frame& frame : c.frames) {
+      if (frame.kind == "C") {
+        peer.respond(1, created(frame.script_id));
+      } else {
+        peer.send_frame(finished(frame.script_id, frame.exit_code));
+      }
+    }
+    peer.close_writes();  // a runner that misses its finish fails at the end instead of waiting
+    Connection connection = peer.connection();
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
+    ScriptOutput output(out[1], out[1]);
+    const std::string path = "a.kov";
+    const std::string input = "true\n";
+    EXPECT_EQ(peer.run(submit_script(connection, path, input, output)), c.exit_code);
+    ::close(out[0]);
+    ::close(out[1]);
+  }
+}
+
 TEST_F(SubmitTest, FailuresOfTheRun) {
   struct Case {
     std::vector<std::string> frames;
