@@ -1,6 +1,7 @@
 // Protocol benchmark: decoding frame bodies with a 1 MiB text string member (one line, lines of
-// random length, 19-byte lines) and with a 1 MiB Base64 member (decoded to bytes), and encoding
-// a 1 MiB string member. Prints MB/s of frame body (1 MB = 10^6 bytes), the median of the runs.
+// random length, 19-, 4- and 2-byte lines) and with a 1 MiB Base64 member (decoded to bytes), and
+// encoding a 1 MiB string member. Prints MB/s of frame body (1 MB = 10^6 bytes), the median of the
+// runs.
 
 #include <fmt/format.h>
 
@@ -56,11 +57,11 @@ std::string log_text(std::size_t size) {
   return text;
 }
 
-// Job output as a build log arrives: `yes`-style lines of 18 characters and a line feed.
-std::string short_lines(std::size_t size) {
+// Job output of one line repeated (`yes`-style), cut to `size` bytes.
+std::string repeated_lines(std::string_view line, std::size_t size) {
   std::string text;
-  text.reserve(size);
-  while (text.size() < size) text += "y built 0123456789\n";
+  text.reserve(size + line.size());
+  while (text.size() < size) text += line;
   text.resize(size);
   return text;
 }
@@ -88,13 +89,15 @@ int main() {
            body.size(), s);
   }
 
-  {
-    std::string body = serialize_message(output_event(short_lines(kMiB)));
+  // Short lines put an escaped line feed in every few bytes of the wire: a build log (19-byte
+  // lines), and dense output such as `yes` (2-byte lines: every third byte is in an escape).
+  for (std::string_view line : {"y built 0123456789\n", "abc\n", "y\n"}) {
+    std::string body = serialize_message(output_event(repeated_lines(line, kMiB)));
     double s = median_seconds([&] {
       Message m = deserialize_message(body);
       sink = std::get<event::OutputChunk>(std::get<Event>(m).payload).data.size();
     });
-    report("decode: 1 MiB text member (19-byte lines)", body.size(), s);
+    report(fmt::format("decode: 1 MiB text member ({}-byte lines)", line.size()), body.size(), s);
   }
 
   {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -11,6 +10,7 @@
 
 #include "common/error.h"
 #include "protocol/decode_error.h"
+#include "protocol/json_string_blocks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,77 +20,6 @@ namespace kov::protocol::json {
 namespace {
 
 static_assert(sizeof(Value) <= 40, "a buffered value stays small");
-
-// What each one-letter escape stands for (by the letter after the backslash); 0: not one.
-constexpr std::array<char, 256> kOneLetterEscapes = [] {
-  std::array<char, 256> table{};
-  table['"'] = '"';
-  table['\\'] = '\\';
-  table['/'] = '/';
-  table['b'] = '\b';
-  table['f'] = '\f';
-  table['n'] = '\n';
-  table['r'] = '\r';
-  table['t'] = '\t';
-  return table;
-}();
-
-// Where a block copy stopped: the next byte to read and the next to write.
-struct Copied {
-  const char* p;
-  char* w;
-};
-
-// Copies string text from `p` to `w` a block at a time while a whole block is left before
-// `limit`, decoding one-letter escapes on the way (a build log has one in every line). Stops at
-// any other byte that needs a look of its own (the closing quote, another escape, a control
-// byte, a byte of a UTF-8 sequence) or near `limit`. `w` must have room for `limit - p` bytes:
-// the decoded text is never longer than the text read, so every block store stays inside it.
-// The escapes of a block are found from its one mask: each is decoded and the rest of the block
-// stored again one byte further left, so that the next block's load does not wait for them.
-Copied copy_blocks(const char* p, char* w, const char* limit) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i space = _mm_set1_epi8(0x20);
-  while (limit - p >= 16) {
-    const char* block = p;
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-    // Signed compare: bytes below 0x20 and bytes 0x80 and above both count as "< 0x20".
-    __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmplt_epi8(v, space));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask == 0) {
-      p += 16;
-      w += 16;
-      continue;
-    }
-    // Here the bytes from p to the end of the block are stored in place from w.
-    while (mask != 0) {
-      const int k = __builtin_ctz(mask);
-      w += block + k - p;
-      p = block + k;
-      if (*p != '\\' || limit - p < 18) return {p, w};
-      const char decoded = kOneLetterEscapes[static_cast<unsigned char>(p[1])];
-      if (decoded == 0) return {p, w};
-      *w++ = decoded;
-      p += 2;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-      mask &= ~((2u << (k + 1)) - 1);  // past the escape and its letter
-    }
-    if (p < block + 16) {
-      w += block + 16 - p;
-      p = block + 16;
-    }
-  }
-#else
-  (void)limit;
-#endif
-  return {p, w};
-}
 
 class Reader {
  public:
@@ -426,17 +355,25 @@ class Reader {
   // closing quote; `run` is where its text starts and `raw_end` is at or after its closing quote
   // (raw_string_end, or the end of the input). The decoded text is written from `w`, which has room
   // for the raw text (never shorter than what it decodes to); returns the end of the decoded text.
-  // Plain runs are copied a block at a time, and the common one-letter escapes are decoded
-  // without leaving the block loop: a build log has one in every line.
+  // From each escape on, blocks are copied with their one-letter escapes decoded
+  // (copy_string_blocks): a build log has one in every line, `yes` output one in every three
+  // bytes.
   char* decode_escaped(char* w, const char* run, const char* raw_end) {
     std::memcpy(w, run, static_cast<std::size_t>(p_ - run));
     w += p_ - run;
     for (;;) {
       // Blocks first: up to the closing quote (or `raw_end`), whole blocks are copied and
-      // one-letter escapes decoded; what stops them is handled below one byte at a time.
-      const Copied copied = copy_blocks(p_, w, raw_end);
-      p_ = copied.p;
-      w = copied.w;
+      // one-letter escapes decoded; what stops them is handled below one byte at a time. The
+      // first block is tried here, the rest (once one is copied whole) by copy_string_blocks:
+      // text with UTF-8 stops the blocks every few bytes.
+      if (raw_end - p_ >= 16) {
+        Copied copied{p_, w};
+        if (copy_block_by_escape(copied, raw_end)) {
+          copied = copy_string_blocks(copied.p, copied.w, raw_end);
+        }
+        p_ = copied.p;
+        w = copied.w;
+      }
       const char* plain = p_;
       skip_plain(p_);
       std::memcpy(w, plain, static_cast<std::size_t>(p_ - plain));

@@ -1,11 +1,15 @@
 // Differential test of our JSON reader against nlohmann-json (test-only) on valid documents:
-// generated documents with every value kind, escapes, raw UTF-8, number forms and whitespace.
+// generated documents with every value kind, escapes, raw UTF-8, number forms and whitespace, and
+// long strings dense with escapes as job output fills them.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "protocol/json_reader.h"
 
@@ -241,6 +245,50 @@ TEST(JsonDifferential, GeneratedDocuments) {
   }
   EXPECT_GT(compared, 2900);
   EXPECT_EQ(compared + refused, 3000);
+}
+
+// String text made of escapes and short runs between them, `size` bytes or a little more: every
+// third byte of `yes` output is part of an escape, and any escape may meet any other in a block.
+std::string dense_string_text(std::mt19937& rng, std::size_t size) {
+  static const char* const kPieces[] = {
+      R"(y\n)",    R"(abc\n)", R"(\n)",           R"(\t)",       R"(\")", R"(\\)",
+      R"(\/)",     R"(\b)",    R"(\f)",           R"(\r)",       "x",     "0123456789abcdef",
+      R"(\u00e9)", "\xc3\xa9", R"(\ud83d\ude00)", "\xe4\xb8\xad"};
+  std::string text;
+  while (text.size() < size) {
+    const std::size_t pick = rng() % 100;
+    text += kPieces[pick < 92 ? pick % 12 : 12 + pick % 4];
+  }
+  return text;
+}
+
+TEST(JsonDifferential, StringsDenseWithEscapes) {
+  std::mt19937 rng(2024);
+  std::vector<std::string> texts;
+  std::string yes;
+  while (yes.size() < (3u << 20) / 2) yes += R"(y\n)";
+  texts.push_back(yes);  // 1 MiB of `yes` output
+  texts.push_back(dense_string_text(rng, 1 << 20));
+  for (std::size_t size = 1; size < 300; size += 1 + rng() % 3) {
+    texts.push_back(dense_string_text(rng, size));
+  }
+  DecodeBuffer buffer;
+  for (const std::string& text : texts) {
+    const std::string doc = R"({"data":")" + text + R"("})";
+    SCOPED_TRACE(doc.substr(0, 200));
+    const std::string theirs = Ordered::parse(doc)["data"].get<std::string>();
+    const Value ours = read(doc);
+    ASSERT_EQ(ours.type, Type::object);
+    EXPECT_TRUE(ours.object[0].value.string == theirs);
+    // In place, from a buffer of the string's exact size.
+    const std::string quoted = "\"" + text + "\"";
+    const std::unique_ptr<char[]> exact(new char[quoted.size()]);
+    std::memcpy(exact.get(), quoted.data(), quoted.size());
+    const StringRead in_place =
+        read_string_at(std::string_view(exact.get(), quoted.size()), 1, buffer);
+    EXPECT_TRUE(in_place.value == theirs);
+    EXPECT_EQ(in_place.end, quoted.size());
+  }
 }
 
 TEST(JsonDifferential, FixedDocuments) {
