@@ -185,12 +185,24 @@ class StandInTest(StandInCase):
                 self.assertEqual(events[-1]["ScriptFinished"]["status"], status)
 
     def test_stream_knob(self):
-        daemon = self.daemon({"run": {"stream": {"bytes": 1024 * 1024 + 100, "chunk": 65536},
-                                      "exit_code": 4}})
-        _, events, _ = self.run_script(daemon, "echo ignored\n")
-        chunks = [e["OutputChunk"]["data"] for e in events if "OutputChunk" in e]
-        self.assertEqual([len(c) for c in chunks], [65536] * 16 + [100])
-        self.assertEqual(events[-1]["ScriptFinished"]["exit_code"], 4)
+        line = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-\n"
+        cases = [  # the stream knob, the text of every chunk but the last
+            ({"bytes": 1024 * 1024 + 100, "chunk": 65536}, (line * 1024)[:65536]),
+            ({"bytes": 1024 * 1024 + 100, "chunk": 65536, "line": "y\n"}, "y\n" * 32768),
+        ]
+        for knob, text in cases:
+            with self.subTest(knob=knob):
+                scenario = {"pong": IDS, "run": {"stream": knob, "exit_code": 4}}
+                daemon = StandIn(self.box, scenario).start()
+                try:
+                    _, events, _ = self.run_script(daemon, "echo ignored\n")
+                finally:
+                    daemon.stop()
+                chunks = [e["OutputChunk"]["data"] for e in events if "OutputChunk" in e]
+                self.assertEqual([len(c) for c in chunks], [65536] * 16 + [100])
+                self.assertEqual(chunks[:16], [text] * 16)
+                self.assertEqual(chunks[16], text[:100])
+                self.assertEqual(events[-1]["ScriptFinished"]["exit_code"], 4)
 
     def test_rules(self):
         shutdown = {"ShuttingDown": {"reason": "x"}}
