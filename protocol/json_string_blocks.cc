@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -13,6 +14,7 @@ namespace {
 
 #if defined(__SSE2__)
 
+// Every block escape by escape: the copy of processors without AVX2.
 Copied copy_blocks_by_escape(const char* p, char* w, const char* limit) {
   Copied at{p, w};
   while (limit - at.p >= 16 && copy_block_by_escape(at, limit)) {
@@ -96,6 +98,12 @@ __m128i packing_shuffle(std::uint32_t drop) {
       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPacking.high[(drop >> 8) & 0xFF].data())));
 }
 
+// Stores the high 8 bytes of `bytes` at `w`.
+__attribute__((target("avx2"))) void store_high_half(char* w, __m128i bytes) {
+  const auto half = static_cast<std::uint64_t>(_mm_extract_epi64(bytes, 1));
+  std::memcpy(w, &half, sizeof half);
+}
+
 // Blocks of 32 bytes dense with escapes are decoded in one pass each with byte shuffles: each
 // escape's backslash takes the value its letter stands for (the letters are looked up all at
 // once, one byte further on), then the letters are dropped and each quarter of the rest packed
@@ -148,11 +156,11 @@ __m128i packing_shuffle(std::uint32_t drop) {
     const __m128i back = _mm256_extracti128_si256(packed, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(w), front);
     w += kPacking.kept[letters & 0xFF];
-    _mm_storeh_pd(reinterpret_cast<double*>(w), _mm_castsi128_pd(front));
+    store_high_half(w, front);
     w += kPacking.kept[(letters >> 8) & 0xFF];
     _mm_storel_epi64(reinterpret_cast<__m128i*>(w), back);
     w += kPacking.kept[(letters >> 16) & 0xFF];
-    _mm_storeh_pd(reinterpret_cast<double*>(w), _mm_castsi128_pd(back));
+    store_high_half(w, back);
     w += kPacking.kept[letters >> 24];
     carry = starts >> 31;
     p += 32;
@@ -160,28 +168,88 @@ __m128i packing_shuffle(std::uint32_t drop) {
   return {p + carry, w};  // the letter carried over is decoded already
 }
 
-// Blocks copied escape by escape after a block the shuffles leave, before they try again.
+// A table of 16 in each quarter of 64 bytes, for byte shuffles of a 64-byte register.
+using Table64 = std::array<std::uint8_t, 64>;
+constexpr Table64 in_each_quarter(const Table16& table) {
+  Table64 quarters{};
+  for (std::size_t i = 0; i < quarters.size(); ++i) quarters[i] = table[i % 16];
+  return quarters;
+}
+constexpr Table64 kSlotStep64 = in_each_quarter(kSlotStep);
+constexpr Table64 kSlotLetter64 = in_each_quarter(kSlotLetter);
+constexpr Table64 kSlotDecoded64 = in_each_quarter(kSlotDecoded);
+
+// As copy_shuffled_blocks, 64 bytes at a time, where the processor can drop any bytes of a
+// register in one step (AVX-512 VBMI2): the letters are dropped with one compress of the block.
+[[gnu::noinline]] __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) Copied
+copy_compressed_blocks(const char* p, char* w, const char* limit) {
+  const __m512i quote = _mm512_set1_epi8('"');
+  const __m512i backslash = _mm512_set1_epi8('\\');
+  const __m512i space = _mm512_set1_epi8(0x20);
+  const __m512i low_bits = _mm512_set1_epi8(0x0F);
+  const __m512i slot_step = _mm512_loadu_si512(kSlotStep64.data());
+  const __m512i slot_letter = _mm512_loadu_si512(kSlotLetter64.data());
+  const __m512i slot_decoded = _mm512_loadu_si512(kSlotDecoded64.data());
+  std::uint64_t carry = 0;  // 1: the block's first byte is the letter of an escape decoded
+  while (limit - p >= 65) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const std::uint64_t backslashes = _mm512_cmpeq_epi8_mask(v, backslash);
+    const std::uint64_t others =
+        _mm512_cmpeq_epi8_mask(v, quote) | _mm512_cmplt_epi8_mask(v, space);
+    if ((backslashes | others | carry) == 0) {
+      _mm512_storeu_si512(w, v);
+      p += 64;
+      w += 64;
+      continue;
+    }
+    const std::uint64_t starts = backslashes & ~((backslashes << 1) | carry);
+    const std::uint64_t letters = (starts << 1) | carry;
+    if (((others | backslashes) & ~(starts | letters)) != 0) break;
+    const __m512i next = _mm512_loadu_si512(p + 1);
+    const __m512i slot = _mm512_add_epi8(
+        _mm512_and_si512(next, low_bits),
+        _mm512_shuffle_epi8(slot_step, _mm512_and_si512(_mm512_srli_epi16(next, 4), low_bits)));
+    const std::uint64_t letters_known =
+        _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(slot_letter, slot), next);
+    if ((starts & ~letters_known) != 0) break;
+    const __m512i text =
+        _mm512_mask_blend_epi8(backslashes, v, _mm512_shuffle_epi8(slot_decoded, slot));
+    _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(~letters, text));
+    w += 64 - __builtin_popcountll(letters);
+    carry = starts >> 63;
+    p += 64;
+  }
+  return {p + carry, w};  // the letter carried over is decoded already
+}
+
+// Blocks copied escape by escape after a block the dense copy leaves, before it tries again.
 constexpr int kBlocksByEscape = 4;
 
-// Text dense with escapes goes through copy_shuffled_blocks. Text that has other bytes to look at
-// is copied escape by escape: first (so that text with a byte of UTF-8 every few bytes goes back
-// to the reader as soon as it meets one) and for a few blocks after any block the shuffles leave.
-__attribute__((target("avx2"))) Copied copy_blocks_shuffled(const char* p, char* w,
-                                                            const char* limit) {
+// Text dense with escapes goes through `kDense` (copy_shuffled_blocks or
+// copy_compressed_blocks). Text that has other bytes to look at is copied escape by escape: first
+// (so that text with a byte of UTF-8 every few bytes goes back to the reader as soon as it meets
+// one) and for a few blocks after any block the dense copy leaves.
+template <BlockCopy kDense>
+Copied copy_blocks_dense(const char* p, char* w, const char* limit) {
   Copied at{p, w};
   for (;;) {
     for (int i = 0; i < kBlocksByEscape; ++i) {
       if (limit - at.p < 16 || !copy_block_by_escape(at, limit)) return at;
     }
-    at = copy_shuffled_blocks(at.p, at.w, limit);
+    at = kDense(at.p, at.w, limit);
   }
 }
 
 std::span<const BlockCopy> available_copies() {
-  static const BlockCopy kAll[] = {copy_blocks_shuffled, copy_blocks_by_escape};
+  static const BlockCopy kAll[] = {copy_blocks_dense<copy_compressed_blocks>,
+                                   copy_blocks_dense<copy_shuffled_blocks>, copy_blocks_by_escape};
   __builtin_cpu_init();
   const std::span<const BlockCopy> all(kAll);
-  return __builtin_cpu_supports("avx2") ? all : all.subspan(1);
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("popcnt")) {
+    return all;
+  }
+  return __builtin_cpu_supports("avx2") ? all.subspan(1) : all.subspan(2);
 }
 
 #else
