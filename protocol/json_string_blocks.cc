@@ -245,8 +245,9 @@ std::span<const BlockCopy> available_copies() {
                                    copy_blocks_dense<copy_shuffled_blocks>, copy_blocks_by_escape};
   __builtin_cpu_init();
   const std::span<const BlockCopy> all(kAll);
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
-      __builtin_cpu_supports("popcnt")) {
+  // The runtime library counts a feature only where the system also saves its registers.
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt")) {
     return all;
   }
   return __builtin_cpu_supports("avx2") ? all.subspan(1) : all.subspan(2);
@@ -289,6 +290,10 @@ Copied choose_and_copy(const char* p, char* w, const char* limit) {
 
 Copied copy_string_blocks(const char* p, char* w, const char* limit) {
   return fastest_copy.load(std::memory_order_relaxed)(p, w, limit);
+}
+
+BlockCopy use_string_block_copy(BlockCopy copy) {
+  return fastest_copy.exchange(copy != nullptr ? copy : no_copy);
 }
 
 }  // namespace kov::protocol::json

@@ -48,6 +48,11 @@ Copied copy_string_blocks(const char* p, char* w, const char* limit);
 // first, so that each is held to the same contract.
 std::span<const BlockCopy> string_block_copies();
 
+// For tests: makes copy_string_blocks use `copy`, or none at all for nullptr (the reader then
+// decodes byte by byte, as a build without SSE2 does), so that the reader is run with each copy
+// a processor may get. Returns the copy used until now, to be given back.
+BlockCopy use_string_block_copy(BlockCopy copy);
+
 // Copies the one block of 16 bytes at `at.p` (at least 16 before `limit`) as a block copy does,
 // its escapes decoded one after the other: they are found from the block's one mask, each is
 // decoded and the rest of the block stored again one byte further left, so that the next block's

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/json_reader.h"
+#include "protocol/json_string_blocks.h"
 
 namespace kov::protocol::json {
 namespace {
@@ -262,6 +263,18 @@ std::string dense_string_text(std::mt19937& rng, std::size_t size) {
   return text;
 }
 
+// The reader decodes strings with one block copy while this lives.
+class UsingBlockCopy {
+ public:
+  explicit UsingBlockCopy(BlockCopy copy) : before_(use_string_block_copy(copy)) {}
+  ~UsingBlockCopy() { use_string_block_copy(before_); }
+  UsingBlockCopy(const UsingBlockCopy&) = delete;
+  UsingBlockCopy& operator=(const UsingBlockCopy&) = delete;
+
+ private:
+  BlockCopy before_;
+};
+
 TEST(JsonDifferential, StringsDenseWithEscapes) {
   std::mt19937 rng(2024);
   std::vector<std::string> texts;
@@ -272,22 +285,29 @@ TEST(JsonDifferential, StringsDenseWithEscapes) {
   for (std::size_t size = 1; size < 300; size += 1 + rng() % 3) {
     texts.push_back(dense_string_text(rng, size));
   }
+  // The reader with each block copy this processor can run (the one it chooses first, the
+  // copy of processors without AVX2 last), and with none, as a build without SSE2 reads.
+  std::vector<BlockCopy> copies(string_block_copies().begin(), string_block_copies().end());
+  copies.push_back(nullptr);
   DecodeBuffer buffer;
-  for (const std::string& text : texts) {
-    const std::string doc = R"({"data":")" + text + R"("})";
-    SCOPED_TRACE(doc.substr(0, 200));
-    const std::string theirs = Ordered::parse(doc)["data"].get<std::string>();
-    const Value ours = read(doc);
-    ASSERT_EQ(ours.type, Type::object);
-    EXPECT_TRUE(ours.object[0].value.string == theirs);
-    // In place, from a buffer of the string's exact size.
-    const std::string quoted = "\"" + text + "\"";
-    const std::unique_ptr<char[]> exact(new char[quoted.size()]);
-    std::memcpy(exact.get(), quoted.data(), quoted.size());
-    const StringRead in_place =
-        read_string_at(std::string_view(exact.get(), quoted.size()), 1, buffer);
-    EXPECT_TRUE(in_place.value == theirs);
-    EXPECT_EQ(in_place.end, quoted.size());
+  for (std::size_t c = 0; c < copies.size(); ++c) {
+    const UsingBlockCopy using_copy(copies[c]);
+    for (const std::string& text : texts) {
+      const std::string doc = R"({"data":")" + text + R"("})";
+      SCOPED_TRACE("copy " + std::to_string(c) + ": " + doc.substr(0, 200));
+      const std::string theirs = Ordered::parse(doc)["data"].get<std::string>();
+      const Value ours = read(doc);
+      ASSERT_EQ(ours.type, Type::object);
+      EXPECT_TRUE(ours.object[0].value.string == theirs);
+      // In place, from a buffer of the string's exact size.
+      const std::string quoted = "\"" + text + "\"";
+      const std::unique_ptr<char[]> exact(new char[quoted.size()]);
+      std::memcpy(exact.get(), quoted.data(), quoted.size());
+      const StringRead in_place =
+          read_string_at(std::string_view(exact.get(), quoted.size()), 1, buffer);
+      EXPECT_TRUE(in_place.value == theirs);
+      EXPECT_EQ(in_place.end, quoted.size());
+    }
   }
 }
 
