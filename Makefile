@@ -7,8 +7,10 @@ JOBS ?= $(shell nproc)
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 4 ] && n=4; echo $$n)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 # The sanitized builds: line tables are all a sanitizer report needs, and full debug information
-# costs more to compile than the sanitizers themselves.
-SAN_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKOV_BENCH=OFF
+# costs more to compile than the sanitizers themselves; built once from scratch, they compile in
+# large unity batches (a third less CPU than the default of 8).
+SAN_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKOV_BENCH=OFF \
+  -DKOV_UNITY_BATCH_SIZE=32
 
 .PHONY: setup configure build test test-sanitized test-thread fuzz clean run tui
 

@@ -194,7 +194,7 @@ TEST(JsonStringBlocks, StopsAtWhatTheReaderMustLookAt) {
       std::memcpy(in.get(), text.data(), text.size());
       const std::unique_ptr<char[]> out(new char[text.size()]);
       for (BlockCopy copy : string_block_copies()) {
-        SCOPED_TRACE(testing::PrintToString(stop) + " after " + std::to_string(before));
+        SCOPED_TRACE(::testing::PrintToString(stop) + " after " + std::to_string(before));
         const Copied copied = copy(in.get(), out.get(), in.get() + text.size());
         if (stop == "\x7f\x80") {
           // DEL is plain text: the copy goes on to the byte after it.
