@@ -47,7 +47,10 @@ SignalsPassedToChild::SignalsPassedToChild() {
   struct sigaction action {};
   action.sa_sigaction = pass_signal_on;
   action.sa_mask = passed;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  // No SA_RESTART: the wait below is the only call the signals can interrupt, and it returns with
+  // EINTR after the handler ran. (A handler that a sanitizer's runtime delays until the call
+  // returns would otherwise wait for the child's end, and never pass the signal on.)
+  action.sa_flags = SA_SIGINFO;
   for (size_t i = 0; i < kPassedSignals.size(); ++i) {
     g_replaced[i] = false;
     struct sigaction& previous = g_previous[i];
