@@ -1,20 +1,44 @@
 """The ssh road of kov-client through a fake `ssh` that runs the remote command locally: the
-arguments ssh gets, commands over the stand-in daemon's gateway, every diagnosed failure, the
-display of destinations that need quoting, and the ssh child ending with the client."""
+arguments ssh gets, commands over the stand-in daemon's gateway, a stream of hundreds of
+megabytes, every diagnosed failure, the display of destinations that need quoting, and the ssh
+child ending with the client."""
 
 import json
 import os
+import signal
+import subprocess
+import threading
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import WAIT, SandboxTest, program
 from standin import FAKE_SSH_DIR, StandIn, fg_exited, fg_output
 
 CLIENT = program("kov-client")
 KOVD = program("kovd")
+# The size of the streams through the gateway.
+STREAM_BYTES = 256 << 20
 
 
 def toml_string(text):
     return json.dumps(text)
+
+
+def compare_streams(got, expected, start=0, limit=None, block=1 << 20):
+    """Reads both streams in blocks to their ends, or until the offset `limit`; `start` is the
+    offset of their first bytes (what was compared before). Returns the offset reached and, at
+    the first block that differs, where and how it differs (else None)."""
+    offset = start
+    while limit is None or offset < limit:
+        ours, theirs = got.read(block), expected.read(block)
+        if ours != theirs:
+            at = next((i for i, (a, b) in enumerate(zip(ours, theirs)) if a != b),
+                      min(len(ours), len(theirs)))
+            return offset + at, (f"the output differs at byte {offset + at} (a block of "
+                                 f"{len(ours)} bytes there, {len(theirs)} expected)")
+        if not ours:
+            break
+        offset += len(ours)
+    return offset, None
 
 
 class SshTest(SandboxTest):
@@ -66,6 +90,67 @@ class SshTest(SandboxTest):
         # No local version check on this road: handshake, validation, the command's request.
         self.assertEqual([name for _, name in payloads],
                          ["Handshake", "Ping", "FgWatch", "Handshake", "Ping", "ListSessions"])
+
+    def test_a_stream_of_hundreds_of_megabytes_arrives_whole(self):
+        # `yes` output (every third byte on the wire is part of an escape), then numbered lines
+        # that show any piece lost, repeated or out of order; the script's exit code after. On
+        # the way, a hang-up reaches the client's process group: started with it ignored (as
+        # under nohup), the client keeps it ignored for its ssh child too, which would otherwise
+        # end and leave the client an early end of stream.
+        self.use_profile()
+        job = f"yes | head -c {STREAM_BYTES // 2}; seq {STREAM_BYTES // 16}; exit 3"
+        received, code, errors = self.stream_through_gateway(job, hang_up=True)
+        self.assertGreaterEqual(received, STREAM_BYTES)
+        self.assertEqual((code, errors), (3, b""))
+
+    def test_a_gateway_whose_output_does_not_block_relays_a_stream_whole(self):
+        # The gateway's standard output is whatever its launcher left it: a pipe that is full
+        # when the client is busy is waited on, not taken as the end of the stream.
+        make_output_non_blocking = ("import fcntl, os, sys; "
+                                    "fcntl.fcntl(1, fcntl.F_SETFL, os.O_NONBLOCK); "
+                                    "os.execv(sys.argv[1], sys.argv[1:])")
+        gateway = f"python3 -c '{make_output_non_blocking}' {self.gateway()}"
+        self.use_profile(gateway_command=gateway)
+        received, code, errors = self.stream_through_gateway(f"seq {STREAM_BYTES // 64}")
+        self.assertGreater(received, STREAM_BYTES // 16)
+        self.assertEqual((code, errors), (0, b""))
+
+    def stream_through_gateway(self, job, hang_up=False):
+        """Runs a script of one job through the gateway and compares the client's standard output
+        with the job's own output, run here. Returns the bytes received, the client's exit status
+        and its standard error."""
+        script = self.box.write_file("stream.kov", job + "\n")
+        ignore_hang_up = lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        with StandIn(self.box), open(self.box.path("client.err"), "w+b") as errors:
+            client = subprocess.Popen([CLIENT, "run", script], cwd=self.box.root,
+                                      env=dict(self.box.env, KOV_LOG="", **self.ssh_env),
+                                      stdout=subprocess.PIPE, stderr=errors,
+                                      start_new_session=True, preexec_fn=ignore_hang_up)
+            expected = subprocess.Popen(["/bin/sh", "-c", job], stdout=subprocess.PIPE)
+            # A client that stalls is ended, and the comparison fails where it stopped.
+            watchdog = threading.Timer(4 * WAIT, client.kill)
+            watchdog.start()
+            try:
+                received, difference = 0, None
+                if hang_up:
+                    received, difference = compare_streams(client.stdout, expected.stdout,
+                                                           limit=1 << 20)
+                    os.killpg(client.pid, signal.SIGHUP)
+                if difference is None:
+                    received, difference = compare_streams(client.stdout, expected.stdout,
+                                                           start=received)
+            finally:
+                watchdog.cancel()
+                client.kill()
+                expected.kill()
+                code = client.wait()
+                expected.wait()
+            errors.seek(0)
+            stderr = errors.read()
+        if difference is not None:
+            self.fail(f"{difference}; the client ended with status {code}, stderr={stderr!r}")
+        return received, code, stderr
+
 
     def test_remote_daemon_of_another_version_is_only_warned_about(self):
         self.use_profile()
