@@ -253,8 +253,12 @@ void SequenceGuard::escape_byte(unsigned char byte, std::string& out) {
     }
   }
   state_ = State::Ground;
+  // With intermediates before it, '[', ']' or 'P' ends an escape sequence; the library would
+  // still start a control sequence or a string with it and read the text that follows as its
+  // parameters.
+  const bool library_misreads = byte == '[' || byte == ']' || byte == 'P';
   if (byte <= 0x7e) {
-    if (!overflow_) {
+    if (!overflow_ && !library_misreads) {
       out.push_back(static_cast<char>(kEsc));
       out += intermediates_;
       out.push_back(static_cast<char>(byte));

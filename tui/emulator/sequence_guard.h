@@ -25,6 +25,9 @@
 //   end.
 // - Dropped whole: a sequence of more than 256 parameters, or of more than 15 leader or 15
 //   intermediate bytes (more than the library keeps).
+// Escape sequences
+// - One with intermediate bytes that ends in '[', ']' or 'P' is dropped: the library would read
+//   it as the start of a control sequence or string, and the text after it as its contents.
 // - REP (CSI b) passes on only after a character that takes a column: the library repeats the
 //   last glyph it drew and loops forever when it drew none yet or when that glyph has no width
 //   (a combining mark drawn alone). A combining mark that follows anything but text counts as

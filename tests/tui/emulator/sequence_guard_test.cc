@@ -105,6 +105,11 @@ TEST(SequenceGuard, SplitsOrCutsSequencesToWhatTheLibraryHolds) {
       {"a long leader", csi(std::string(16, '?') + "1", 'h') + "x", "x"},
       {"long intermediates", csi("1" + std::string(16, ' '), 'q') + "x", "x"},
       {"many intermediates in an escape", "\x1b" + std::string(16, '(') + "Bx", "x"},
+      {"an escape with intermediates that the library reads as a control sequence",
+       "\x1b![" + std::string(16, ';') + "1;2H" + "\x1b([1m", std::string(16, ';') + "1;2H1m"},
+      {"... or as a string", "\x1b!]0;t\x07\x1b ParP\x1b\\x",
+       "0;t\x07"
+       "arP\x1b\\x"},
   });
 }
 
