@@ -67,18 +67,33 @@ void read_every_cell(const TerminalEmulator& emulator) {
 }
 
 // A piece of job output: the next bytes of the script as they are, or a short pattern of them
-// repeated, mostly to a few kilobytes, now and then to megabytes (up to 4 MiB).
-std::string piece(Script& script) {
+// repeated, mostly to a few kilobytes, now and then to megabytes (up to 4 MiB, and at most
+// `most` bytes).
+std::string piece(Script& script, std::uint64_t most) {
   const std::uint8_t kind = script.byte();
   if (kind < 224) return std::string(script.take(kind * 16u + script.byte()));
   const std::uint8_t size = script.byte();
   const int power = size < 240 ? size % 13 : 7 + (size - 240);
-  const std::size_t length = std::size_t{1} << power;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(1u << power, most));
   const std::string_view pattern = script.take(1 + script.byte() % 16);
   std::string repeated;
   repeated.reserve(length + pattern.size());
   while (!pattern.empty() && repeated.size() < length) repeated += pattern;
   return repeated;
+}
+
+// The work of a script, counted in screen cells: the library moves the whole screen for each
+// line it scrolls (and erases or fills it for a few bytes), so a byte fed costs up to one screen
+// of cells beside a cost of its own; reading the screen back or resizing it visits each cell at a
+// higher cost. Once a script has spent its budget it ends, so that any input runs for seconds
+// under the sanitizers and a timeout means a cost beyond one screen per byte.
+constexpr std::uint64_t kWorkBudget = 8'000'000'000;
+constexpr std::uint64_t kCostPerByte = 1024;
+constexpr std::uint64_t kReadCostPerCell = 256;
+constexpr std::uint64_t kResizeCostPerCell = 512;
+
+std::uint64_t screen_cells(const TerminalEmulator& emulator) {
+  return std::uint64_t{emulator.rows()} * emulator.columns();
 }
 
 }  // namespace
@@ -87,28 +102,38 @@ void run_emulator_script(std::string_view bytes) {
   Script script(bytes);
   const std::uint16_t rows = screen_size(script);
   TerminalEmulator emulator(rows, screen_size(script));
-  while (!script.done()) {
-    switch (script.byte() % 8) {
+  std::uint64_t work = 0;
+  while (!script.done() && work < kWorkBudget) {
+    const std::uint8_t step = script.byte() % 8;
+    const std::uint64_t cells = screen_cells(emulator);
+    switch (step) {
       case 0: {
         const std::uint16_t new_rows = screen_size(script);
         emulator.resize(new_rows, screen_size(script));
+        work += (cells + screen_cells(emulator)) * kResizeCostPerCell;
         break;
       }
       case 1:
         read_every_cell(emulator);
+        work += cells * kReadCostPerCell;
         break;
       case 2:
         check(common::is_valid_utf8(emulator.plain_text()));
+        work += cells * kReadCostPerCell;
         break;
       case 3:
         (void)common::to_utf8_lossy(emulator.formatted_contents());
         (void)emulator.alternate_screen();
         (void)emulator.application_cursor();
         (void)emulator.bracketed_paste();
+        work += cells * kReadCostPerCell;
         break;
-      default:
-        emulator.feed(piece(script));
+      default: {
+        const std::string bytes = piece(script, (kWorkBudget - work) / (cells + kCostPerByte));
+        emulator.feed(bytes);
+        work += (bytes.size() + 1) * (cells + kCostPerByte);
         break;
+      }
     }
   }
   read_every_cell(emulator);

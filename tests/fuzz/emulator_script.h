@@ -8,7 +8,9 @@
 // resizes the screen or reads it back: every cell and the cursor (as the foreground view draws
 // it), the plain text (as a copy takes it), the formatted contents (as the job's last screen is
 // kept). A broken promise of the emulator's interface (a control in a cell, invalid UTF-8, the
-// cursor off the screen) stops the program with a trap.
+// cursor off the screen) stops the program with a trap. The script ends with its bytes, or once
+// it has spent a budget of work counted in screen cells (each byte fed may move the whole screen):
+// any input runs for seconds at most.
 
 #include <string_view>
 
