@@ -1,7 +1,8 @@
 // Protocol benchmark: decoding frame bodies with a 1 MiB text string member (one line, lines of
-// random length, 19-, 4- and 2-byte lines) and with a 1 MiB Base64 member (decoded to bytes), and
-// encoding a 1 MiB string member. Prints MB/s of frame body (1 MB = 10^6 bytes), the median of the
-// runs.
+// random length, 19-, 4- and 2-byte lines; the 4- and 2-byte lines also with each block copy this
+// processor can run, as processors with fewer features decode them) and with a 1 MiB Base64
+// member (decoded to bytes), and encoding a 1 MiB string member. Prints MB/s of frame body
+// (1 MB = 10^6 bytes), the median of the runs.
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/json_string_blocks.h"
 #include "protocol/message.h"
 
 namespace {
@@ -77,6 +79,12 @@ Message output_event(std::string text) {
 
 int main() {
   fmt::print("protocol_bench: median of {} runs\n", kRuns);
+  std::vector<std::string_view> features;
+  for (const json::NamedBlockCopy& copy : json::string_block_copies()) {
+    features.push_back(copy.features);
+  }
+  fmt::print("string block copies of this processor, the first in use: {}\n",
+             features.empty() ? "none" : fmt::format("{}", fmt::join(features, ", ")));
 
   for (bool lines : {false, true}) {
     std::string text = lines ? log_text(kMiB) : std::string(kMiB, 'x');
@@ -98,6 +106,16 @@ int main() {
       sink = std::get<event::OutputChunk>(std::get<Event>(m).payload).data.size();
     });
     report(fmt::format("decode: 1 MiB text member ({}-byte lines)", line.size()), body.size(), s);
+    if (line.size() > 4) continue;
+    for (const json::NamedBlockCopy& copy : json::string_block_copies()) {
+      const json::BlockCopy before = json::use_string_block_copy(copy.copy);
+      s = median_seconds([&] {
+        Message m = deserialize_message(body);
+        sink = std::get<event::OutputChunk>(std::get<Event>(m).payload).data.size();
+      });
+      json::use_string_block_copy(before);
+      report(fmt::format("  with the {} copy", copy.features), body.size(), s);
+    }
   }
 
   {

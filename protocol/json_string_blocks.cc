@@ -240,11 +240,13 @@ Copied copy_blocks_dense(const char* p, char* w, const char* limit) {
   }
 }
 
-std::span<const BlockCopy> available_copies() {
-  static const BlockCopy kAll[] = {copy_blocks_dense<copy_compressed_blocks>,
-                                   copy_blocks_dense<copy_shuffled_blocks>, copy_blocks_by_escape};
+std::span<const NamedBlockCopy> available_copies() {
+  static const NamedBlockCopy kAll[] = {
+      {"AVX-512 VBMI2", copy_blocks_dense<copy_compressed_blocks>},
+      {"AVX2", copy_blocks_dense<copy_shuffled_blocks>},
+      {"SSE2", copy_blocks_by_escape}};
   __builtin_cpu_init();
-  const std::span<const BlockCopy> all(kAll);
+  const std::span<const NamedBlockCopy> all(kAll);
   // The runtime library counts a feature only where the system also saves its registers.
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt")) {
@@ -255,7 +257,7 @@ std::span<const BlockCopy> available_copies() {
 
 #else
 
-std::span<const BlockCopy> available_copies() {
+std::span<const NamedBlockCopy> available_copies() {
   return {};
 }
 
@@ -263,8 +265,8 @@ std::span<const BlockCopy> available_copies() {
 
 }  // namespace
 
-std::span<const BlockCopy> string_block_copies() {
-  static const std::span<const BlockCopy> copies = available_copies();
+std::span<const NamedBlockCopy> string_block_copies() {
+  static const std::span<const NamedBlockCopy> copies = available_copies();
   return copies;
 }
 
@@ -281,7 +283,7 @@ Copied choose_and_copy(const char* p, char* w, const char* limit);
 std::atomic<BlockCopy> fastest_copy{choose_and_copy};
 
 Copied choose_and_copy(const char* p, char* w, const char* limit) {
-  const BlockCopy fastest = string_block_copies().empty() ? no_copy : string_block_copies()[0];
+  const BlockCopy fastest = string_block_copies().empty() ? no_copy : string_block_copies()[0].copy;
   fastest_copy.store(fastest, std::memory_order_relaxed);
   return fastest(p, w, limit);
 }

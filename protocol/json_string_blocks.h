@@ -5,6 +5,7 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,9 +45,15 @@ using BlockCopy = Copied (*)(const char* p, char* w, const char* limit);
 // them); returns at once where there is none.
 Copied copy_string_blocks(const char* p, char* w, const char* limit);
 
+// A block copy and the processor features it is built on ("AVX2", ...).
+struct NamedBlockCopy {
+  std::string_view features;
+  BlockCopy copy;
+};
+
 // Every block copy that this build and processor can run, the one copy_string_blocks uses
-// first, so that each is held to the same contract.
-std::span<const BlockCopy> string_block_copies();
+// first, so that each is held to the same contract and measured.
+std::span<const NamedBlockCopy> string_block_copies();
 
 // For tests: makes copy_string_blocks use `copy`, or none at all for nullptr (the reader then
 // decodes byte by byte, as a build without SSE2 does), so that the reader is run with each copy

@@ -287,14 +287,14 @@ TEST(JsonDifferential, StringsDenseWithEscapes) {
   }
   // The reader with each block copy this processor can run (the one it chooses first, the
   // copy of processors without AVX2 last), and with none, as a build without SSE2 reads.
-  std::vector<BlockCopy> copies(string_block_copies().begin(), string_block_copies().end());
-  copies.push_back(nullptr);
+  std::vector<NamedBlockCopy> copies(string_block_copies().begin(), string_block_copies().end());
+  copies.push_back({"none", nullptr});
   DecodeBuffer buffer;
-  for (std::size_t c = 0; c < copies.size(); ++c) {
-    const UsingBlockCopy using_copy(copies[c]);
+  for (const NamedBlockCopy& copy : copies) {
+    const UsingBlockCopy using_copy(copy.copy);
     for (const std::string& text : texts) {
       const std::string doc = R"({"data":")" + text + R"("})";
-      SCOPED_TRACE("copy " + std::to_string(c) + ": " + doc.substr(0, 200));
+      SCOPED_TRACE(std::string(copy.features) + " copy: " + doc.substr(0, 200));
       const std::string theirs = Ordered::parse(doc)["data"].get<std::string>();
       const Value ours = read(doc);
       ASSERT_EQ(ours.type, Type::object);

@@ -172,9 +172,9 @@ TEST(JsonStringBlocks, EveryCopyDecodesDenseTextAsThePlainDecoderDoes) {
   texts.push_back(generated_text(rng, 1 << 20));
   for (std::size_t size = 1; size < 200; ++size) texts.push_back(generated_text(rng, size));
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    for (std::size_t c = 0; c < string_block_copies().size(); ++c) {
-      SCOPED_TRACE("text " + std::to_string(i) + ", copy " + std::to_string(c));
-      EXPECT_EQ(decode_with(string_block_copies()[c], texts[i]), reference(texts[i]));
+    for (const NamedBlockCopy& copy : string_block_copies()) {
+      SCOPED_TRACE("text " + std::to_string(i) + ", " + std::string(copy.features) + " copy");
+      EXPECT_EQ(decode_with(copy.copy, texts[i]), reference(texts[i]));
     }
   }
 }
@@ -193,9 +193,10 @@ TEST(JsonStringBlocks, StopsAtWhatTheReaderMustLookAt) {
       const std::unique_ptr<char[]> in(new char[text.size()]);
       std::memcpy(in.get(), text.data(), text.size());
       const std::unique_ptr<char[]> out(new char[text.size()]);
-      for (BlockCopy copy : string_block_copies()) {
-        SCOPED_TRACE(::testing::PrintToString(stop) + " after " + std::to_string(before));
-        const Copied copied = copy(in.get(), out.get(), in.get() + text.size());
+      for (const NamedBlockCopy& copy : string_block_copies()) {
+        SCOPED_TRACE(::testing::PrintToString(stop) + " after " + std::to_string(before) + ", " +
+                     std::string(copy.features) + " copy");
+        const Copied copied = copy.copy(in.get(), out.get(), in.get() + text.size());
         if (stop == "\x7f\x80") {
           // DEL is plain text: the copy goes on to the byte after it.
           EXPECT_EQ(copied.p - in.get(), static_cast<std::ptrdiff_t>(offset + 1));
