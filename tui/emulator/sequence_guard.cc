@@ -142,10 +142,11 @@ void SequenceGuard::replacement(std::string& out) {
   out.append(kReplacementText);
 }
 
-// A character that takes a column (or two) of its own.
-void SequenceGuard::drew_character() {
+// A character that takes a column (or two, `wide`) of its own.
+void SequenceGuard::drew_character(bool wide) {
   marks_ = 0;
   last_glyph_has_width_ = true;
+  last_glyph_wide_ = wide;
   after_character_ = true;
 }
 
@@ -167,9 +168,13 @@ void SequenceGuard::character(std::string_view encoded, std::string& out) {
     drew_character();
   } else if (library_joins_to_previous(c)) {
     if (!drew_mark()) return;
-  } else {
+  } else if (!library_draws_wide(c)) {
     drew_character();
-    if (one_column_ && library_draws_wide(c)) encoded = kReplacementText;
+  } else if (one_column_) {
+    drew_character();
+    encoded = kReplacementText;
+  } else {
+    drew_character(true);
   }
   out.append(encoded);
 }
@@ -319,7 +324,9 @@ void SequenceGuard::end_control_sequence(char final_byte, std::string& out) {
   const std::size_t count = parameters_.size();
   const bool plain = leader_.empty() && intermediates_.empty();
   if (final_byte == 'b' && plain && !last_glyph_has_width_) return;  // REP would loop forever
-  if (final_byte == 'm' && plain) {
+  if (final_byte == 'b' && plain && last_glyph_wide_) {
+    write_wide_repeat(out);
+  } else if (final_byte == 'm' && plain) {
     write_sgr(out);
   } else if ((final_byte == 'h' || final_byte == 'l') && intermediates_.empty() &&
              (leader_.empty() || leader_ == "?")) {
@@ -374,6 +381,26 @@ void SequenceGuard::write_sgr(std::string& out) const {
     at += length;
   }
   flush(count);
+}
+
+// REP of a wide character: the library writes a copy at every other column from the cursor on,
+// while the column is before the cursor's column plus the count and before the end of the row,
+// and so writes past the row once it writes at the row's last column. A count of an even number
+// of the columns left never does.
+void SequenceGuard::write_wide_repeat(std::string& out) {
+  const Parameter& count = parameters_.front();
+  const std::uint32_t wanted = count.present && count.value > 0 ? count.value : 1;
+  const std::uint32_t left = columns_left_(out);
+  const std::uint32_t fits = std::min(wanted, left - left % 2);
+  if (fits == 0) return;
+  if (fits == wanted) {
+    write_control_sequence(0, 1, 'b', out);
+    return;
+  }
+  out.push_back(static_cast<char>(kEsc));
+  out.push_back('[');
+  out += std::to_string(fits);
+  out.push_back('b');
 }
 
 void SequenceGuard::write_control_sequence(std::size_t first, std::size_t end, char final_byte,

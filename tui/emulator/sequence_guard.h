@@ -31,7 +31,9 @@
 // - REP (CSI b) passes on only after a character that takes a column: the library repeats the
 //   last glyph it drew and loops forever when it drew none yet or when that glyph has no width
 //   (a combining mark drawn alone). A combining mark that follows anything but text counts as
-//   drawn alone.
+//   drawn alone. The count of a repeat of a wide character is cut to an even number of the
+//   columns left on the cursor's row (dropped when that is none): the library counts columns and
+//   writes the second half of a copy that starts in the row's last column past the row.
 // Strings
 // - OSC and DCS strings pass on whole up to 4096 bytes and are dropped whole beyond. SOS, PM and
 //   APC strings, whose contents the library would print as text, are dropped.
@@ -43,14 +45,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kov::tui {
 
 class SequenceGuard {
  public:
+  // How many columns are left on the cursor's row, from the cursor to the end of the row, once
+  // the library has been fed `passed_on` (what the guard passed on so far), which the function
+  // feeds it and clears. The guard asks only before it passes on the repeat of a wide character.
+  using ColumnsLeft = std::function<std::uint32_t(std::string& passed_on)>;
+
+  explicit SequenceGuard(ColumnsLeft columns_left) : columns_left_(std::move(columns_left)) {}
+
   // The width of the screen behind the library (at least 1).
   void set_columns(std::uint16_t columns) { one_column_ = columns <= 1; }
 
@@ -75,7 +86,7 @@ class SequenceGuard {
   void end_partial_character(std::string& out);
   void character(std::string_view encoded, std::string& out);
   void replacement(std::string& out);
-  void drew_character();
+  void drew_character(bool wide = false);
   bool drew_mark();
   void sequence_byte(unsigned char byte, std::string& out);
   void escape_byte(unsigned char byte, std::string& out);
@@ -87,10 +98,12 @@ class SequenceGuard {
   void end_string(std::string& out);
   void end_control_sequence(char final_byte, std::string& out);
   void write_sgr(std::string& out) const;
+  void write_wide_repeat(std::string& out);
   std::size_t sgr_attribute_length(std::size_t at) const;
   void write_control_sequence(std::size_t first, std::size_t end, char final_byte,
                               std::string& out) const;
 
+  ColumnsLeft columns_left_;
   State state_ = State::Ground;
   bool one_column_ = false;
   // Text
@@ -100,6 +113,7 @@ class SequenceGuard {
   // Whether the library's last glyph takes a column: REP repeats that glyph, and loops forever
   // on one of no width (a combining mark drawn alone) or when none was drawn yet.
   bool last_glyph_has_width_ = false;
+  bool last_glyph_wide_ = false;
   // Escape and control sequences
   Phase phase_ = Phase::Leader;
   std::string leader_;

@@ -19,8 +19,12 @@ constexpr std::uint32_t kContinuation = 0xffffffff;  // the column a wide charac
 // 64 KiB in one write: it decodes a write's text onto its stack.
 constexpr std::size_t kFeedSlice = 16 * 1024;
 
-int clamp_size(std::uint16_t size) {
-  return std::max<int>(size, 1);
+int clamp_rows(std::uint16_t rows) {
+  return std::max<int>(rows, 1);
+}
+
+int clamp_columns(std::uint16_t columns) {
+  return std::max<int>(columns, 2);
 }
 
 // A scalar value that may be shown: no control (C0, DEL, C1), surrogate or value out of range.
@@ -117,7 +121,10 @@ struct TerminalEmulator::Impl {
   VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
   VTermScreenCallbacks callbacks{};
-  SequenceGuard guard;
+  SequenceGuard guard{[this](std::string& passed_on) {
+    write(passed_on);
+    return columns_left();
+  }};
   std::string guarded;  // what the guard passed on of the slice being fed
   TerminalModes modes;
   bool cursor_visible = true;
@@ -151,6 +158,26 @@ struct TerminalEmulator::Impl {
     return 1;
   }
 
+  // Feeds the library what the guard passed on, and clears it.
+  void write(std::string& guarded_bytes) {
+    if (guarded_bytes.empty()) return;
+    modes.scan(guarded_bytes);
+    vterm_input_write(vt, guarded_bytes.data(), guarded_bytes.size());
+    guarded_bytes.clear();
+  }
+
+  // From the cursor to the end of its row, which is half the screen on a double-width line.
+  std::uint32_t columns_left() const {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vt, &rows, &columns);
+    VTermPos position{};
+    vterm_state_get_cursorpos(state, &position);
+    const VTermLineInfo* line = vterm_state_get_lineinfo(state, position.row);
+    const int width = line && line->doublewidth ? columns / 2 : columns;
+    return static_cast<std::uint32_t>(std::max(width - position.col, 0));
+  }
+
   VTermScreenCell raw_cell(int row, int column) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
@@ -158,10 +185,10 @@ struct TerminalEmulator::Impl {
   }
 };
 
-TerminalEmulator::TerminalEmulator() : TerminalEmulator(1, 1) {}
+TerminalEmulator::TerminalEmulator() : TerminalEmulator(1, 2) {}
 
 TerminalEmulator::TerminalEmulator(std::uint16_t rows, std::uint16_t columns)
-    : impl_(std::make_unique<Impl>(clamp_size(rows), clamp_size(columns))) {}
+    : impl_(std::make_unique<Impl>(clamp_rows(rows), clamp_columns(columns))) {}
 
 TerminalEmulator::~TerminalEmulator() = default;
 TerminalEmulator::TerminalEmulator(TerminalEmulator&&) noexcept = default;
@@ -176,18 +203,15 @@ void TerminalEmulator::feed(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::string_view slice = bytes.substr(0, kFeedSlice);
     bytes.remove_prefix(slice.size());
-    impl_->guarded.clear();
     impl_->guard.filter(slice, impl_->guarded);
-    if (impl_->guarded.empty()) continue;
-    impl_->modes.scan(impl_->guarded);
-    vterm_input_write(impl_->vt, impl_->guarded.data(), impl_->guarded.size());
+    impl_->write(impl_->guarded);
   }
   vterm_screen_flush_damage(impl_->screen);
 }
 
 void TerminalEmulator::resize(std::uint16_t rows, std::uint16_t columns) {
-  vterm_set_size(impl_->vt, clamp_size(rows), clamp_size(columns));
-  impl_->guard.set_columns(static_cast<std::uint16_t>(clamp_size(columns)));
+  vterm_set_size(impl_->vt, clamp_rows(rows), clamp_columns(columns));
+  impl_->guard.set_columns(static_cast<std::uint16_t>(clamp_columns(columns)));
 }
 
 std::uint16_t TerminalEmulator::rows() const {

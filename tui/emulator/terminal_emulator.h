@@ -36,9 +36,10 @@ struct EmulatorCursor {
 
 class TerminalEmulator {
  public:
-  // A 1 x 1 screen.
+  // The smallest screen: one row of two columns.
   TerminalEmulator();
-  // Sizes below 1 count as 1.
+  // Fewer than 1 row counts as 1, fewer than 2 columns as 2: on a screen of one column the
+  // library gives a line of double width no columns at all and then writes before the line.
   TerminalEmulator(std::uint16_t rows, std::uint16_t columns);
   ~TerminalEmulator();
   TerminalEmulator(TerminalEmulator&&) noexcept;
@@ -46,7 +47,7 @@ class TerminalEmulator {
 
   void feed(std::span<const std::uint8_t> bytes);
   void feed(std::string_view bytes);
-  // Both the main and the alternate screen take the new size (at least 1 x 1).
+  // Both the main and the alternate screen take the new size (at least 1 x 2).
   void resize(std::uint16_t rows, std::uint16_t columns);
 
   std::uint16_t rows() const;

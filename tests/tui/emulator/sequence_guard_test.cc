@@ -9,13 +9,18 @@
 namespace kov::tui {
 namespace {
 
+// A guard with no library behind it: the cursor's row has `columns_left` columns left.
+SequenceGuard guard_with_room(std::uint32_t columns_left = 1000) {
+  return SequenceGuard([columns_left](std::string&) { return columns_left; });
+}
+
 // The guard's output for `bytes` fed at once, and fed one byte at a time (which must agree).
 std::string guarded(const std::string& bytes, std::uint16_t columns = 80) {
-  SequenceGuard whole;
+  SequenceGuard whole = guard_with_room();
   whole.set_columns(columns);
   std::string out;
   whole.filter(bytes, out);
-  SequenceGuard bytewise;
+  SequenceGuard bytewise = guard_with_room();
   bytewise.set_columns(columns);
   std::string out_bytewise;
   for (char byte : bytes) bytewise.filter(std::string_view(&byte, 1), out_bytewise);
@@ -128,6 +133,44 @@ TEST(SequenceGuard, RepeatsOnlyACharacterThatTakesAColumn) {
   });
 }
 
+// The library counts a repeat in columns and writes past the row when a copy of a wide
+// character starts in its last column: the count is cut to an even number of the columns left,
+// which the guard asks for once the library has been fed what came before.
+TEST(SequenceGuard, ARepeatOfAWideCharacterStaysInTheColumnsLeft) {
+  struct Case {
+    std::uint32_t columns_left;
+    std::string bytes;
+    std::string passed_on;
+  };
+  const std::string wide = "\xe4\xb8\xad";
+  const std::vector<Case> cases = {
+      {80, wide + csi("3", 'b'), wide + csi("3", 'b')},
+      {80, wide + csi("", 'b') + csi("0", 'b'), wide + csi("", 'b') + csi("0", 'b')},
+      {5, wide + csi("9", 'b'), wide + csi("4", 'b')},
+      {4, wide + csi("9;5", 'b'), wide + csi("4", 'b')},
+      {4, wide + csi("4;5", 'b'), wide + csi("4", 'b')},
+      {3, wide + csi("3", 'b'), wide + csi("2", 'b')},
+      {1, wide + csi("2", 'b') + "x", wide + "x"},
+      {0, wide + csi("2", 'b') + "x", wide + "x"},
+      {1, "x" + csi("9", 'b'), "x" + csi("9", 'b')},
+      {1, wide + "x" + csi("9", 'b'), wide + "x" + csi("9", 'b')},
+      {1, "\xef\xbd\x81" + csi("5", 'b'), "\xef\xbd\x81"},  // a fullwidth letter
+  };
+  for (const Case& c : cases) {
+    std::string fed;  // what reached the library before the guard asked
+    SequenceGuard guard([&](std::string& passed_on) {
+      EXPECT_FALSE(passed_on.empty()) << "the character reaches the library first";
+      fed += passed_on;
+      passed_on.clear();
+      return c.columns_left;
+    });
+    guard.set_columns(80);
+    std::string out;
+    guard.filter(c.bytes, out);
+    EXPECT_EQ(fed + out, c.passed_on) << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(SequenceGuard, StringsPassWholeOrNotAtAll) {
   const std::string long_title = "\x1b]0;" + std::string(5000, 't') + "\x07";
   expect_cases({
@@ -188,7 +231,7 @@ TEST(SequenceGuard, SequencesAndCharactersSplitAcrossCallsArePassedOnWhole) {
                             "\xf0\x9f\x98\x80" + csi("?1049", 'h') + "\x1bP$qm\x1b\\z";
   const std::string whole = guarded(bytes);
   for (int round = 0; round < 200; ++round) {
-    SequenceGuard guard;
+    SequenceGuard guard = guard_with_room();
     guard.set_columns(80);
     std::string out;
     std::vector<std::string> calls;
@@ -203,7 +246,7 @@ TEST(SequenceGuard, SequencesAndCharactersSplitAcrossCallsArePassedOnWhole) {
     EXPECT_EQ(out, whole);
     for (const std::string& call : calls) {
       // A call's output never ends inside a sequence or a character.
-      SequenceGuard check;
+      SequenceGuard check = guard_with_room();
       check.set_columns(80);
       std::string again;
       check.filter(call, again);

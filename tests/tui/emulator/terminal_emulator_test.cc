@@ -220,7 +220,7 @@ TEST(TerminalEmulator, FormattedContentsRedrawTheScreen) {
   EXPECT_EQ(emulator.formatted_contents().substr(0, 6), "\x1b[?25l");
 }
 
-TEST(TerminalEmulator, ResizeKeepsTheTopAndIsAtLeastOneCell) {
+TEST(TerminalEmulator, ResizeKeepsTheTopAndIsAtLeastOneRowOfTwoColumns) {
   TerminalEmulator emulator(3, 6);
   emulator.feed("top");
   emulator.resize(5, 8);
@@ -230,10 +230,10 @@ TEST(TerminalEmulator, ResizeKeepsTheTopAndIsAtLeastOneCell) {
   emulator.feed("\x1b[?1049h");
   emulator.resize(0, 0);
   EXPECT_EQ(emulator.rows(), 1);
-  EXPECT_EQ(emulator.columns(), 1);
-  TerminalEmulator tiny(0, 0);
+  EXPECT_EQ(emulator.columns(), 2);
+  TerminalEmulator tiny(0, 1);
   EXPECT_EQ(tiny.rows(), 1);
-  EXPECT_EQ(tiny.columns(), 1);
+  EXPECT_EQ(tiny.columns(), 2);
 }
 
 TEST(TerminalEmulator, MovedEmulatorsKeepTheirScreen) {
@@ -272,13 +272,21 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
       {"an SGR of 10000", 24, 80, "a" + sgr_of(10000, "1") + "b", "ab"},
       {"C1 controls as UTF-8 at the left edge", 3, 10,
        "\xc2\x85\xc2\x85\xc2\x85X\r\nab\xc2\x9b\xc2\x9b\xc2\x9b\xc2\x9bY", "X\nabY"},
-      {"a wide character on one column", 3, 1, "a" + wide + wide,
-       "a\xef\xbf\xbd\xef\xbf\xbd"},  // each row is written to its last column: one line
+      {"a wide character on the narrowest screen", 3, 1, "a" + wide + wide,
+       "a\n" + wide + wide},  // a row covered to its last column wraps into the next
+      {"a line of double width on the narrowest screen", 3, 1, "\x1b#6\x1b[D\x1b[3Xok", "o\nk"},
       {"2.5 MB of text at once", 24, 80, std::string(2'500'000, 'a') + "\x1b[H\x1b[2Jend", "end"},
       {"a title of 9 MB at once", 24, 80, "\x1b]0;" + std::string(9'000'000, 't') + "\x07ok", "ok"},
       {"a repeat before any character", 24, 80, "\x1b[5bok", "ok"},
       {"a repeat of a mark drawn alone", 24, 80, "x\r\n\xcc\x81\x1b[bok", "x\nok"},
       {"a DCS of 9 MB at once", 24, 80, "\x1bP$q" + std::string(9'000'000, 'd') + "\x1b\\ok", "ok"},
+      {"a repeat of a wide character up to an odd end of row", 3, 9, "\x1b[5G" + wide + "\x1b[4b",
+       "    " + wide + wide},
+      {"a repeat of a wide character that ends in the row's last column", 3, 10,
+       "\x1b[5G" + wide + "\x1b[4b", "    " + wide + wide + wide},
+      {"a repeat of a wide character from the last column", 3, 3, wide + "\x1b[b", wide},
+      {"a repeat of a wide character on a double-width line", 3, 9,
+       "\x1b#6\x1b[2G" + wide + "\x1b[9b", " " + wide},
   };
   for (const Case& c : cases) {
     TerminalEmulator emulator(c.rows, c.columns);
@@ -288,6 +296,11 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
     for (std::uint16_t row = 0; row < emulator.rows(); ++row) row_texts(emulator, row);
     EXPECT_FALSE(emulator.formatted_contents().empty()) << c.name;
   }
+  TerminalEmulator narrowed(3, 10);
+  narrowed.feed("\x1b#6ab");
+  narrowed.resize(3, 1);
+  narrowed.feed("\x1b[D\x1b[3X\x1b[K" + wide + "ok");
+  EXPECT_EQ(narrowed.plain_text(), " b" + wide + "ok");
   TerminalEmulator emulator(24, 80);
   emulator.feed("before" + sgr_of(17, "1") + "after\n");
   EXPECT_EQ(emulator.cell(0, 6).modifiers, Modifier::Bold);
