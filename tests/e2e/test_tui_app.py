@@ -1,6 +1,7 @@
 """kov-tui end to end, the main road: a typed line becomes a job card, its output opens in a
 display tab, and a followed job's output grows in its tab while the job runs (tmux, stand-in)."""
 
+import time
 import unittest
 
 from kovtest import WAIT, SandboxTest
@@ -38,10 +39,20 @@ class MainRoadTest(SandboxTest):
         self.assertIn("Subscribe", names)
 
     def test_a_followed_job_grows_in_its_tab(self):
-        self.enter("for i in 1 2 3 4 5 6; do echo tick-$i; sleep 0.4; done")
-        self.tui.wait_for("[J1]")
+        go = self.box.path("go")
+        self.enter(f"echo tick-1; while [ ! -e {go} ]; do sleep 0.05; done; "
+                   "for i in 2 3 4 5 6; do echo tick-$i; sleep 0.4; done")
+        self.tui.wait_for("J:1 (1 running)")
         self.enter(":tail J1")
         self.tui.wait_for("following stdout for J1")
+        # The tab starts from the snapshot and then subscribes; what the job prints in between is
+        # sent to no one, so the job goes on once the daemon holds the subscription.
+        deadline = time.monotonic() + WAIT
+        while {"Subscribe": {"channels": ["output:J1"]}} not in [
+                r["payload"] for r in self.daemon.requests()]:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        open(go, "w").close()
         screen = self.tui.wait_for("tick-6", timeout=WAIT)
         self.assertIn(" follow stdout J1  \u00d7 ", screen)
         display = screen.split("Command Log")[0]

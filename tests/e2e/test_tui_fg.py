@@ -111,6 +111,7 @@ class ForegroundTest(SandboxTest):
         self.submit("printf 'go\\n'; stty -echo; cat -v")
         self.tui.wait_for("J1")
         self.submit(":fg J1")
+        self.tui.wait_for("FG J1 · CONTROL")
         self.tui.wait_for("│go")
         self.tui.tmux("set-buffer", "one")
         self.tui.tmux("paste-buffer", "-p", "-t", "main")
@@ -122,6 +123,8 @@ class ForegroundTest(SandboxTest):
         self.submit("printf '\\033[?2004hgo\\n'; stty -echo; cat -v")
         self.tui.wait_for("J2")
         self.submit(":fg J2")
+        # J1's card still shows "go": the paste must wait for J2's own view.
+        self.tui.wait_for("FG J2 · CONTROL")
         self.tui.wait_for("│go")
         self.tui.tmux("paste-buffer", "-p", "-t", "main")
         self.tui.send_keys("Enter")
