@@ -78,7 +78,7 @@ class Sandbox:
             os.chmod(path, mode)
         return path
 
-    def run(self, argv, env=None, cwd=None, input=None, timeout=30):
+    def run(self, argv, env=None, cwd=None, input=None, timeout=WAIT):
         """Runs argv with this sandbox's environment (plus `env`, where a value of None removes
         the variable); returns the CompletedProcess with stdout and stderr as bytes."""
         full_env = dict(self.env)

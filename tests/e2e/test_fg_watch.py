@@ -6,7 +6,7 @@ import json
 import subprocess
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import WAIT, SandboxTest, program
 from standin import StandIn, err, fg_control_changed, fg_exited, fg_output, ok
 
 CLIENT = program("kov-client")
@@ -224,7 +224,7 @@ class FgWatchTest(SandboxTest):
         with StandIn(self.box, scenario=watch_scenario(events=events, snapshot="")):
             with open("/dev/full", "wb") as full:
                 result = subprocess.run([CLIENT, "fg", "watch", "J3"], env=self.box.env,
-                                        stdout=full, stderr=subprocess.PIPE, timeout=30)
+                                        stdout=full, stderr=subprocess.PIPE, timeout=WAIT)
         self.assertEqual(result.returncode, 1)
         self.assertTrue(result.stderr.endswith(
             b"Error: flush foreground output\n\nCaused by:\n"

@@ -15,7 +15,7 @@ import termios
 import time
 import unittest
 
-from kovtest import SandboxTest, error, program
+from kovtest import WAIT, SandboxTest, error, program
 
 USAGE = """kov 0.1.1
 
@@ -162,7 +162,7 @@ class HelpAndVersionTest(FrontTest):
         os.close(read_end)
         try:
             result = subprocess.run([self.kov, "--help"], stdout=write_end, stderr=subprocess.PIPE,
-                                    env=self.box.env, timeout=30)
+                                    env=self.box.env, timeout=WAIT)
         finally:
             os.close(write_end)
         self.assertEqual(result.returncode, 1)
@@ -716,7 +716,7 @@ class SignalTest(FrontTest):
         self.addCleanup(self.kill_quietly, child)
         return kov, child
 
-    def wait_for_log(self, done, timeout=20):
+    def wait_for_log(self, done, timeout=WAIT):
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -755,7 +755,7 @@ class SignalTest(FrontTest):
                         self.assertIsNone(kov.poll())
                         os.kill(child, signal.SIGUSR1)
                         want = 100 + signal.SIGUSR1
-                    self.assertEqual(kov.wait(timeout=20), want)
+                    self.assertEqual(kov.wait(timeout=WAIT), want)
                     lines = self.wait_for_log(lambda lines: True)
                     self.assertEqual(lines[1:], [number.name] + (
                         ["SIGUSR1"] if number == signal.SIGINT else []))
@@ -767,7 +767,7 @@ class SignalTest(FrontTest):
                 with self.subTest(route=route, signal=number.name):
                     kov, child = self.start(route, env={"FAKE_SIGNALS": "default"})
                     os.kill(kov.pid, number)
-                    self.assertEqual(kov.wait(timeout=20), self.status_for_signal(route, number))
+                    self.assertEqual(kov.wait(timeout=WAIT), self.status_for_signal(route, number))
                     self.assertGone(child)
 
     def test_the_terminal_interrupt_reaches_the_program_once(self):
@@ -779,7 +779,7 @@ class SignalTest(FrontTest):
                     os.write(master, b"\x03")  # the terminal interrupts its foreground group
                     self.wait_for_log(lambda lines: "SIGINT" in lines)
                     os.kill(child, signal.SIGUSR1)
-                    self.assertEqual(kov.wait(timeout=20), 100 + signal.SIGUSR1)
+                    self.assertEqual(kov.wait(timeout=WAIT), 100 + signal.SIGUSR1)
                     self.assertEqual(self.wait_for_log(lambda lines: True)[1:],
                                      ["SIGINT", "SIGUSR1"])
                 finally:
@@ -795,7 +795,7 @@ class SignalTest(FrontTest):
                 os.kill(kov.pid, signal.SIGHUP)
                 self.assertIsNone(kov.poll())
                 os.kill(child, signal.SIGUSR1)
-                self.assertEqual(kov.wait(timeout=20), 100 + signal.SIGUSR1)
+                self.assertEqual(kov.wait(timeout=WAIT), 100 + signal.SIGUSR1)
                 self.assertEqual(self.wait_for_log(lambda lines: True)[1:], ["SIGUSR1"])
 
 

@@ -5,6 +5,7 @@ or are too large, and discovery variables built to amplify."""
 
 import json
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -57,7 +58,7 @@ class HostileTest(SandboxTest):
     def peer(self, mode, arg=None):
         return HostilePeer(default_socket(self.box), mode, arg)
 
-    def client(self, *args, env=None, timeout=30):
+    def client(self, *args, env=None, timeout=WAIT):
         return self.box.run([CLIENT, *args], env=env, timeout=timeout)
 
     def assertNoRawControls(self, data):
@@ -136,10 +137,10 @@ class HostileTest(SandboxTest):
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     ssh_pid = self.wait_for_pid(pid_file)
                     self.addCleanup(kill_quietly, ssh_pid)
-                    time.sleep(0.2)  # the handshake is on its way
+                    time.sleep(0.2)  # the handshake is on its way (or not yet: either holds)
                     proc.send_signal(signal_number)
-                    self.assertEqual(proc.wait(timeout=10), -signal_number)
-                    self.assertGone(ssh_pid, within=2)
+                    self.assertEqual(proc.wait(timeout=WAIT), -signal_number)
+                    self.assertGone(ssh_pid)
 
     def wait_for_pid(self, path):
         deadline = time.monotonic() + WAIT
@@ -182,9 +183,9 @@ class HostileTest(SandboxTest):
                         self.box.write_config(config)
                     os.makedirs(os.path.dirname(path), exist_ok=True)
                     make(path)
-                    started = time.monotonic()
-                    result = self.box.run(argv, env=env, timeout=10)
-                    self.assertLess(time.monotonic() - started, 5)
+                    # A reader that waits for a writer of the FIFO or reads /dev/zero without
+                    # end runs into the timeout.
+                    result = self.box.run(argv, env=env)
                     self.assertRun(result, stdout="", code=1, stderr=error(*chain, cause))
                     os.remove(path)
                     if config is not None:
@@ -193,14 +194,22 @@ class HostileTest(SandboxTest):
     def test_discovery_amplification_is_bounded(self):
         self.box.write_config("[transport.discovery]\nenv_bracket_ranges = ['WIDE', 'MANY']\n")
         env = {"WIDE": "h[" + "0" * 65535 + "-4096]", "MANY": "n[" + "0-4096," * 9000 + "]"}
-        started = time.monotonic()
-        result = self.box.run([CLIENT, "target", "list", "--json"], env=env, timeout=60)
-        self.assertLess(time.monotonic() - started, 10)
+        # The client's own processor time (a loaded machine stretches only the wall time): some
+        # 0.05 s, 0.4 s under the sanitizers; the names unbounded would be 37 million.
+        started = children_cpu_seconds()
+        result = self.box.run([CLIENT, "target", "list", "--json"], env=env)
+        self.assertLess(children_cpu_seconds() - started, 10)
         self.assertRun(result, stderr="", code=0)
         names = [p["name"] for p in json.loads(result.stdout)["profiles"]]
         self.assertEqual(len(names), 1 + 4096)
         self.assertEqual(names[:3], ["local", "n0000", "n0001"])
         self.assertFalse([n for n in names if n.startswith("h")])
+
+
+def children_cpu_seconds():
+    """Processor time (user and system) of the child processes waited for so far."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def make_sparse_file(path):

@@ -2,6 +2,7 @@
 answers, the start failure texts, the version check and the restart handoff, the script's output
 on standard output and standard error, binary chunks, exit codes and the requests sent."""
 
+import datetime
 import os
 import re
 import shutil
@@ -11,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import WAIT, SandboxTest, program
 from standin import StandIn, default_socket, err, kill_daemon, ok, output_chunk, script_finished
 
 CLIENT = program("kov-client")
@@ -44,6 +45,16 @@ def script_created(script_id="S1", submit_error=None):
     return ok("ScriptCreated", {"script_id": script_id,
                                 "source": {"kind": "file", "path": "x.kov"}, "items": [],
                                 "submit_error": submit_error})
+
+
+def log_times(stderr):
+    """The time (seconds since the epoch) of each log line on standard error, by its text."""
+    times = {}
+    for line in stderr.decode().splitlines():
+        stamp, _, rest = line.partition("  ")
+        moment = datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%fZ")
+        times[rest.split(": ", 1)[1]] = moment.replace(tzinfo=datetime.timezone.utc).timestamp()
+    return times
 
 
 def binary_chunk(stream, base64_text):
@@ -199,12 +210,25 @@ class RunTest(SandboxTest):
             f"Error: kovd is not available at {s}\n"))
 
     def test_daemon_that_comes_up_late(self):
-        daemon = StandIn(self.box, {"start": {"delay": 0.5}})
+        # The socket appears a moment after `kovd start` has returned. The client probes at
+        # 0.1 s and then at doubling intervals, and must connect at the first probe after the
+        # socket appeared, not at the end of its 3.1 s. The wait from the socket to the
+        # connection is then at most the interval running (half the time since the start, as
+        # the intervals double) and the probe itself, however slow the machine; a client that
+        # waited out its schedule would wait some 2.9 s against a bound of some 2.6 s at rest.
+        # The moments come from the client's log and the daemon's pid file.
+        daemon = StandIn(self.box, {"start": {"delay": 0.2}})
         self.addCleanup(daemon.stop)
-        started = time.monotonic()
-        result = self.run_client(["run", self.script("echo late\n")], env=daemon.daemon_env())
-        self.assertRun(result, stdout="late\n", stderr="", code=0)
-        self.assertLess(time.monotonic() - started, 3.0)
+        env = dict(daemon.daemon_env(), KOV_LOG="daemon_lifecycle=info")
+        result = self.run_client(["run", self.script("echo late\n")], env=env)
+        self.assertRun(result, stdout="late\n", code=0)
+        logged = log_times(result.stderr)
+        self.assertEqual(list(logged), ["kovd not running, attempting to start",
+                                        "connected after auto-start"], result.stderr)
+        started, connected = logged.values()
+        came_up = os.stat(self.socket + ".pid").st_mtime  # written just before it listens
+        self.assertLess(connected - came_up, (connected - started) / 2 + 1.0,
+                        (started, came_up, connected))
 
     def test_daemon_that_never_comes_up(self):
         daemon = StandIn(self.box, {"start": {"never": True}})
@@ -313,7 +337,7 @@ class RunTest(SandboxTest):
         self.assertRun(separate, stdout="out1\nout2\nout3\nno line end",
                        stderr="err1\nerr2\n", code=0)
         together = subprocess.run([CLIENT, "run", path], env=dict(self.box.env, **QUIET),
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=WAIT)
         self.assertEqual(together.stdout, b"out1\nerr1\nout2\nerr2\nout3\nno line end")
 
     def test_binary_chunks(self):
@@ -443,7 +467,7 @@ class RunTest(SandboxTest):
                 env = dict(env, KOV_DAEMON_BIN="/nonexistent/kovd")
                 result = subprocess.run(
                     [CLIENT, "run", *args], cwd=self.box.root, stdout=subprocess.PIPE,
-                    stderr=subprocess.PIPE, timeout=30,
+                    stderr=subprocess.PIPE, timeout=WAIT,
                     env={os.fsencode(k): os.fsencode(v) for k, v in
                          dict(self.box.env, KOV_LOG="", **env).items()})
                 self.assertRun(result, stdout="", stderr=stderr, code=1)
@@ -495,7 +519,7 @@ class RunTest(SandboxTest):
                     [client] = [int(pid) for pid in f.read().split()]
                 os.kill(front.pid, number)
                 # kov-client ends by the signal it was passed; kov reports that as status 1.
-                self.assertEqual(front.wait(timeout=20), 1)
+                self.assertEqual(front.wait(timeout=WAIT), 1)
                 self.assertGone(client)
                 front.stdout.close()
                 front.stderr.close()

@@ -7,7 +7,7 @@ import os
 import subprocess
 import unittest
 
-from kovtest import SandboxTest, program
+from kovtest import WAIT, SandboxTest, program
 from standin import StandIn, err, ok
 
 CLIENT = program("kov-client")
@@ -468,7 +468,7 @@ class SessionTest(SandboxTest):
             with self.subTest(args=args), open("/dev/full", "wb") as stdout:
                 env = dict(self.box.env)
                 result = subprocess.run([CLIENT, "session", *args], env=env, stdout=stdout,
-                                        stderr=subprocess.PIPE, timeout=30)
+                                        stderr=subprocess.PIPE, timeout=WAIT)
                 self.assertEqual(result.stderr.decode(),
                                  f"Error: {message}\n\nCaused by:\n    {full}\n")
                 self.assertEqual(result.returncode, 1)

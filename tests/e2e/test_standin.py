@@ -228,7 +228,7 @@ class StandInTest(StandInCase):
                     with FrameClient(daemon.socket_path) as client:
                         for _ in range(pings):
                             client.send({"Ping": {}})
-                        self.assertEqual(read_all(client), expected)
+                        self.assertEqual(read_all(client, len(expected)), expected)
                 finally:
                     daemon.stop()
 
@@ -236,8 +236,8 @@ class StandInTest(StandInCase):
         daemon = self.daemon({"rules": [{"request": "Ping", "exit": 5}]})
         client = self.client(daemon)
         client.send({"Ping": {}})
-        self.assertEqual(read_all(client), [("response", 1, ok("Pong", pong())), "closed"])
-        self.assertEqual(daemon.proc.wait(timeout=10), 5)
+        self.assertEqual(read_all(client, 2), [("response", 1, ok("Pong", pong())), "closed"])
+        self.assertEqual(daemon.proc.wait(timeout=WAIT), 5)
 
     def test_bad_frames(self):
         daemon = self.daemon()
@@ -327,7 +327,7 @@ class StandInTest(StandInCase):
         # answer before the delay has passed, whenever this check runs.
         if time.monotonic() - began < 1.2:
             self.assertFalse(socket_answers(sock))
-        while not socket_answers(sock) and time.monotonic() - began < 10:
+        while not socket_answers(sock) and time.monotonic() - began < WAIT:
             time.sleep(0.02)
         self.assertGreater(time.monotonic() - began, 1.5)
         self.assertTrue(socket_answers(sock))
@@ -349,7 +349,7 @@ class StandInTest(StandInCase):
         self.assertEqual(client.handshake(env={}), ok("Ack", {}))
         self.assertEqual(client.request({"Ping": {}}), ok("Pong", pong()))
         proc.stdin.close()
-        self.assertEqual(proc.wait(timeout=10), 0)
+        self.assertEqual(proc.wait(timeout=WAIT), 0)
         proc.stdout.close()
         with open(log) as f:
             self.assertEqual(f.read(), '["my host", "kovd gateway --stdio --socket '
@@ -426,9 +426,9 @@ class JobsTest(StandInCase):
         told = self.subscribed(daemon, "system")
         other = self.subscribed(daemon, "jobs", "crons", "scopes")
         daemon.proc.terminate()
-        self.assertEqual(read_all(told), [
+        self.assertEqual(read_all(told, 2), [
             ("event", {"ShuttingDown": {"reason": "the stand-in daemon is stopping"}}), "closed"])
-        self.assertEqual(read_all(other), ["closed"])
+        self.assertEqual(read_all(other, 1), ["closed"])
 
     def test_job_lines_and_exit_states(self):
         daemon = self.daemon()
@@ -519,7 +519,10 @@ class JobsTest(StandInCase):
         self.assertEqual(triggers, [[{"CronTriggered": {"cron_id": "C2", "job_id": "J2"}}],
                                     [{"CronTriggered": {"cron_id": "C2", "job_id": "J3"}}]])
         self.assertEqual(client.eval(":kill C2"), ok("Ack", {}))
-        after = client.events + [m[1] for m in read_all(client)]
+        after = client.events  # the removal goes out after the Ack
+        if not any("CronRemoved" in e for e in after):
+            after = after + client.events_until(lambda p: "CronRemoved" in p)
+        after += [m[1] for m in read_all(client)]
         self.assertEqual(after[-1], {"CronRemoved": {"cron_id": "C2"}})
         self.assertTrue(all(e["CronTriggered"]["cron_id"] == "C2" for e in after[:-1]), after)
         time.sleep(0.4)
@@ -762,14 +765,16 @@ def read_pid(sock):
         return int(f.read())
 
 
-def read_all(client):
-    """Reads raw frames until the daemon closes or stays silent for a moment; each frame as
-    ("response", id, payload), ("event", payload) or ("raw", body) when it is not JSON (body
-    None for a frame cut short), and "closed" at the end of the stream."""
-    client.sock.settimeout(0.5)
+def read_all(client, wanted=0):
+    """Reads raw frames until the daemon closes or, once `wanted` items have come, stays silent
+    for a moment; each frame as ("response", id, payload), ("event", payload) or ("raw", body)
+    when it is not JSON (body None for a frame cut short), and "closed" at the end of the
+    stream. The items up to `wanted` are waited for with the long deadline, so that a loaded
+    machine's slow answer is not taken for silence."""
     out = []
     try:
         while True:
+            client.sock.settimeout(WAIT if len(out) < wanted else 0.5)
             head = client.read_exact(4)
             if head is None:
                 return out + ["closed"]
@@ -787,6 +792,8 @@ def read_all(client):
                 out.append(("event", message["payload"]))
     except TimeoutError:
         return out
+    finally:
+        client.sock.settimeout(WAIT)
 
 
 class PipeSocket:

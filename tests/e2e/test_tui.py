@@ -156,7 +156,7 @@ class InterfaceTest(SandboxTest):
         tui.wait_for("kovd:ok")
         self.assertEqual(tui.flags()["alternate_on"], 1)
         self.assertEqual([name for _, name in daemon.payloads()[:3]], ["Handshake", "Ping", "Ping"])
-        self.assertInOrder(tui.output(), SET_UP + [b"kovd:ok"])
+        self.assertInOrder(tui.wait_output(b"kovd:ok"), SET_UP + [b"kovd:ok"])
         self.assertEqual(tui.stderr(), b"")
 
     def test_a_terminating_signal_gives_the_terminal_back(self):
@@ -209,7 +209,7 @@ class InterfaceTest(SandboxTest):
         tui.type_text("echo over the limit")
         tui.send_keys("Enter")
         tui.wait_for("over the limit")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT
         while b"failed to save prompt history" not in tui.stderr():
             self.assertLess(time.monotonic(), deadline, tui.stderr())
             time.sleep(0.05)
@@ -357,12 +357,15 @@ class InterfaceTest(SandboxTest):
         daemon = self.daemon()
         tui = self.session()
         tui.wait_for("kovd:ok")
+        # The link is lost after this moment, so the reconnection is at least three seconds
+        # later, however long the machine takes to stop, show and start things: a retry at once
+        # comes as soon as the daemon is back, well within that on a machine at rest.
+        before_the_loss = time.monotonic()
         daemon.stop()
         tui.wait_for("kovd:--")
-        lost = time.monotonic()
         daemon.start()
-        tui.wait_for("kovd:ok", timeout=WAIT)
-        self.assertGreater(time.monotonic() - lost, 2.5)
+        tui.wait_for("kovd:ok")
+        self.assertGreaterEqual(time.monotonic() - before_the_loss, 3.0)
 
 
 def read_pid(path):

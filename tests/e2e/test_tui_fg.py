@@ -38,7 +38,7 @@ class ForegroundTest(SandboxTest):
         self.submit(":fg J1")
         self.tui.wait_for(" FG J1 · CONTROL ")
         self.tui.wait_for("[control] Ctrl+] release control  ·  Ctrl+Y copy  ·  Ctrl+Z detach")
-        self.assertIn({"cols": 98, "rows": 27}, self.sent("FgResize"))
+        self.wait_until(lambda: {"cols": 98, "rows": 27} in self.sent("FgResize"))
 
         self.tui.type_text("hello")
         self.tui.send_keys("Enter")
@@ -57,6 +57,7 @@ class ForegroundTest(SandboxTest):
         self.wait_until(lambda: " FG J1" not in self.tui.screen_text())
         self.tui.wait_for("┌ Display ")
         self.tui.wait_for("🔄 J1 cat")
+        self.wait_until(lambda: self.sent("FgDetach"))
         self.assertEqual(len(self.sent("FgDetach")), 1)
 
         self.submit(":quit")

@@ -10,7 +10,7 @@ import time
 import unicodedata
 import unittest
 
-from kovtest import SandboxTest
+from kovtest import WAIT, SandboxTest
 from standin import StandIn, default_socket
 from test_hostile import RAW_CONTROLS, SHOWN, HostilePeer
 from tuitest import DebugClient, TuiSession
@@ -38,7 +38,7 @@ class LogFileTest(SandboxTest):
         self.addCleanup(tui.stop)
         return tui
 
-    def wait_for_file(self, path, text, timeout=10):
+    def wait_for_file(self, path, text, timeout=WAIT):
         """Waits until the file holds `text`; returns its contents."""
         deadline = time.monotonic() + timeout
         while True:
@@ -53,7 +53,7 @@ class LogFileTest(SandboxTest):
                 raise AssertionError(f"{text!r} not in {path} within {timeout} s: {contents!r}")
             time.sleep(0.05)
 
-    def assertScreenIsTheFrame(self, tui, debug, timeout=10):
+    def assertScreenIsTheFrame(self, tui, debug, timeout=WAIT):
         """The pane shows exactly the frame kov-tui drew (the status clock may tick between the
         two reads, so they are compared until they agree)."""
         deadline = time.monotonic() + timeout

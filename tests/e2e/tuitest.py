@@ -11,7 +11,10 @@ sandbox) with one pane of the given size, in which a small shell wrapper runs ko
 sandbox's environment, sends its standard error to a file (or, with `stderr_to_file=False`,
 leaves it on the pane's terminal), records the exit status and the
 terminal's line settings before and after, and then keeps the pane open so that the terminal
-state kov-tui left behind can still be read; the pane's output bytes are piped to a file. The server is always killed at the end.
+state kov-tui left behind can still be read; the pane's output bytes are piped to a file. Once
+kov-tui has ended, the wrapper writes an end mark (a pane title) to the pane: wait_exit() returns
+only when tmux has read everything kov-tui wrote and the piped file holds it. The server is always
+killed at the end.
 
 DebugClient drives a kov-tui started with `--debug-socket` through that socket:
 
@@ -33,6 +36,11 @@ import time
 from kovtest import WAIT, program
 
 _counter = itertools.count()
+
+# What the wrapper writes to the pane after kov-tui has ended: a pane title, which tmux shows only
+# once it has read every byte before it. output() leaves it out.
+END_TITLE = "kov-test-ended"
+END_MARK = f"\x1b]2;{END_TITLE}\x1b\\".encode()
 
 # The pane's terminal flags that kov-tui switches on while it runs and must switch off again.
 PANE_FLAGS = ("alternate_on", "cursor_flag", "mouse_any_flag", "mouse_button_flag",
@@ -85,6 +93,7 @@ class TuiSession:
                    f"{command}{redirect}; "
                    f"echo $? > {self._file('status.tmp')}; "
                    f"stty -g > {self._file('stty-after')}; "
+                   f"printf '\\033]2;{END_TITLE}\\033\\\\'; "
                    f"mv {self._file('status.tmp')} {self._file('status')}; "
                    f"exec sleep 3600")
         self.tmux("new-session", "-d", "-s", "main", "-x", str(self.width), "-y",
@@ -155,12 +164,19 @@ class TuiSession:
             time.sleep(0.05)
 
     def wait_exit(self, timeout=WAIT):
-        """Waits until kov-tui has exited; returns its exit status."""
+        """Waits until kov-tui has exited and tmux has read and piped all it wrote; returns its
+        exit status."""
         deadline = time.monotonic() + timeout
         while not os.path.exists(self._file("status")):
             if time.monotonic() > deadline:
                 raise AssertionError(f"kov-tui did not exit within {timeout} s; screen:\n"
                                      f"{self.screen_text()}\nstderr: {self.stderr()!r}")
+            time.sleep(0.05)
+        while (self.tmux("display-message", "-p", "-t", "main", "#{pane_title}").strip()
+               != END_TITLE or not self._raw_output().endswith(END_MARK)):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the pane did not take kov-tui's last output within "
+                                     f"{timeout} s: {self._raw_output()[-200:]!r}")
             time.sleep(0.05)
         with open(self._file("status")) as f:
             return int(f.read())
@@ -176,7 +192,21 @@ class TuiSession:
             return b""
 
     def output(self):
-        """Every byte kov-tui (and the wrapper) wrote to the terminal so far."""
+        """Every byte kov-tui (and the wrapper) wrote to the terminal so far, and tmux has piped
+        to the file: wait_exit() and wait_output() wait for what they need."""
+        return self._raw_output().replace(END_MARK, b"")
+
+    def wait_output(self, data, timeout=WAIT):
+        """Waits until the bytes written to the terminal hold `data`; returns them all."""
+        deadline = time.monotonic() + timeout
+        while data not in (output := self.output()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{data!r} was not written within {timeout} s: "
+                                     f"{output[-200:]!r}")
+            time.sleep(0.05)
+        return output
+
+    def _raw_output(self):
         try:
             with open(self._file("output"), "rb") as f:
                 return f.read()
