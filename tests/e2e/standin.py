@@ -231,9 +231,15 @@ class FrameClient:
                                            "refresh": False}})
 
     def events_until(self, stop):
-        """Reads events until one whose payload satisfies stop(payload); returns their
-        payloads, that one included."""
+        """Takes events until one whose payload satisfies stop(payload): first those read while
+        the last request waited for its reply (taken out of self.events), then more from the
+        socket; returns their payloads, that one included. (What a request sets off may be
+        reported before its reply: a job that ends on the input a request gave it.)"""
         payloads = []
+        while self.events:
+            payloads.append(self.events.pop(0))
+            if stop(payloads[-1]):
+                return payloads
         while True:
             message = self.recv()
             if message is None:

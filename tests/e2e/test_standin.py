@@ -519,9 +519,7 @@ class JobsTest(StandInCase):
         self.assertEqual(triggers, [[{"CronTriggered": {"cron_id": "C2", "job_id": "J2"}}],
                                     [{"CronTriggered": {"cron_id": "C2", "job_id": "J3"}}]])
         self.assertEqual(client.eval(":kill C2"), ok("Ack", {}))
-        after = client.events  # the removal goes out after the Ack
-        if not any("CronRemoved" in e for e in after):
-            after = after + client.events_until(lambda p: "CronRemoved" in p)
+        after = client.events_until(lambda p: "CronRemoved" in p)
         after += [m[1] for m in read_all(client)]
         self.assertEqual(after[-1], {"CronRemoved": {"cron_id": "C2"}})
         self.assertTrue(all(e["CronTriggered"]["cron_id"] == "C2" for e in after[:-1]), after)
@@ -577,8 +575,8 @@ class ForegroundTest(StandInCase):
     """Jobs in a pseudo-terminal, attached to through :fg, :watch and the foreground requests."""
 
     def next_events(self, client, count):
-        """At least the client's next count events: those read while it waited for a reply, then
-        more until there are count."""
+        """At least the client's next count events: all those read while it waited for a reply,
+        then more until there are count."""
         events, client.events = client.events, []
         while len(events) < count:
             events += client.events_until(lambda p: True)
@@ -605,7 +603,7 @@ class ForegroundTest(StandInCase):
                                  ok("Ack", {}))
                 data = b64(f"bob\r{code}\r".encode())
                 self.assertEqual(client.request({"FgInput": {"data": data}}), ok("Ack", {}))
-                events = client.events + client.events_until(lambda p: "FgExited" in p)
+                events = client.events_until(lambda p: "FgExited" in p)
                 self.assertEqual(events[-1], fg_exited(job_id, number, reason))
                 self.assertEqual(b"".join(base64.b64decode(e["FgOutput"]["data"])
                                           for e in events[:-1]), b"got bob\r\n30 100\r\n")
