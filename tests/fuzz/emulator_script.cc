@@ -83,17 +83,24 @@ std::string piece(Script& script, std::uint64_t most) {
 }
 
 // The work of a script, counted in screen cells: the library moves the whole screen for each
-// line it scrolls (and erases or fills it for a few bytes), so a byte fed costs up to one screen
-// of cells beside a cost of its own; reading the screen back or resizing it visits each cell at a
-// higher cost. Once a script has spent its budget it ends, so that any input runs for seconds
-// under the sanitizers and a timeout means a cost beyond one screen per byte.
+// line it scrolls (and erases or fills it for a few bytes), one row at a time, so a byte fed
+// costs up to one screen of cells and a few cells' worth per row beside a cost of its own;
+// reading the screen back or resizing it visits each cell at a higher cost. Once a script has
+// spent its budget it ends, so that any input runs for seconds under the sanitizers and a
+// timeout means a cost beyond one screen per byte.
 constexpr std::uint64_t kWorkBudget = 8'000'000'000;
 constexpr std::uint64_t kCostPerByte = 1024;
+constexpr std::uint64_t kCostPerRow = 64;
 constexpr std::uint64_t kReadCostPerCell = 256;
 constexpr std::uint64_t kResizeCostPerCell = 512;
 
 std::uint64_t screen_cells(const TerminalEmulator& emulator) {
   return std::uint64_t{emulator.rows()} * emulator.columns();
+}
+
+// The most a byte fed can cost.
+std::uint64_t byte_cost(const TerminalEmulator& emulator) {
+  return screen_cells(emulator) + kCostPerRow * emulator.rows() + kCostPerByte;
 }
 
 }  // namespace
@@ -129,9 +136,10 @@ void run_emulator_script(std::string_view bytes) {
         work += cells * kReadCostPerCell;
         break;
       default: {
-        const std::string bytes = piece(script, (kWorkBudget - work) / (cells + kCostPerByte));
+        const std::uint64_t cost = byte_cost(emulator);
+        const std::string bytes = piece(script, (kWorkBudget - work) / cost);
         emulator.feed(bytes);
-        work += (bytes.size() + 1) * (cells + kCostPerByte);
+        work += (bytes.size() + 1) * cost;
         break;
       }
     }

@@ -166,6 +166,25 @@ struct TerminalEmulator::Impl {
     guarded_bytes.clear();
   }
 
+  // The library keeps the scrolling region when the screen loses rows, even one that now starts
+  // below the last row, and then scrolls a negative number of rows: the region becomes the
+  // whole screen again, as terminals make it on a resize, and the cursor stays where it was
+  // (setting the region moves it home; in origin mode, home is at the left margin).
+  void reset_scroll_region() {
+    VTermPos position{};
+    vterm_state_get_cursorpos(state, &position);
+    feed_own("\x1b[r");
+    VTermPos home{};
+    vterm_state_get_cursorpos(state, &home);
+    feed_own("\x1b[" + std::to_string(std::max(position.row - home.row + 1, 1)) + ";" +
+             std::to_string(std::max(position.col - home.col + 1, 1)) + "H");
+  }
+
+  // A sequence of ours, which needs no guard.
+  void feed_own(const std::string& sequence) {
+    vterm_input_write(vt, sequence.data(), sequence.size());
+  }
+
   // From the cursor to the end of its row, which is half the screen on a double-width line.
   std::uint32_t columns_left() const {
     int rows = 0;
@@ -210,8 +229,10 @@ void TerminalEmulator::feed(std::string_view bytes) {
 }
 
 void TerminalEmulator::resize(std::uint16_t rows, std::uint16_t columns) {
+  const bool fewer_rows = clamp_rows(rows) < this->rows();
   vterm_set_size(impl_->vt, clamp_rows(rows), clamp_columns(columns));
   impl_->guard.set_columns(static_cast<std::uint16_t>(clamp_columns(columns)));
+  if (fewer_rows) impl_->reset_scroll_region();
 }
 
 std::uint16_t TerminalEmulator::rows() const {

@@ -47,7 +47,9 @@ class TerminalEmulator {
 
   void feed(std::span<const std::uint8_t> bytes);
   void feed(std::string_view bytes);
-  // Both the main and the alternate screen take the new size (at least 1 x 2).
+  // Both the main and the alternate screen take the new size (at least 1 x 2). A screen that
+  // loses rows scrolls as a whole again (its scrolling region is reset, as terminals do on a
+  // resize); the cursor stays where it was, or on the last row.
   void resize(std::uint16_t rows, std::uint16_t columns);
 
   std::uint16_t rows() const;

@@ -236,6 +236,29 @@ TEST(TerminalEmulator, ResizeKeepsTheTopAndIsAtLeastOneRowOfTwoColumns) {
   EXPECT_EQ(tiny.columns(), 2);
 }
 
+// Losing rows resets the scrolling region to the whole screen, as terminals do on a resize; the
+// cursor keeps its place, also in origin mode within margins.
+TEST(TerminalEmulator, FewerRowsScrollTheWholeScreen) {
+  TerminalEmulator emulator(6, 10);
+  emulator.feed("1\r\n2\r\n3\r\n4\r\n5\r\n6\x1b[2;5r\x1b[3;4H");
+  emulator.resize(4, 10);  // the library drops the top two rows; the cursor stays on its line
+  EXPECT_EQ(emulator.plain_text(), "3\n4\n5\n6");
+  EXPECT_EQ(emulator.cursor().row, 0);
+  EXPECT_EQ(emulator.cursor().column, 3);
+  emulator.feed("\x1b[4;1H\nx");  // the old region would have kept "3"
+  EXPECT_EQ(emulator.plain_text(), "4\n5\n6\nx");
+
+  TerminalEmulator margins(6, 10);
+  margins.feed("\x1b[?69h\x1b[3;8s\x1b[2;5r\x1b[?6h\x1b[2;3H");
+  margins.resize(5, 10);
+  EXPECT_EQ(margins.cursor().row, 2);
+  EXPECT_EQ(margins.cursor().column, 4);
+  margins.resize(6, 10);  // more rows keep the region
+  margins.feed("\x1b[1;1Hy");
+  EXPECT_EQ(margins.cursor().row, 0);
+  EXPECT_EQ(margins.cursor().column, 3);
+}
+
 TEST(TerminalEmulator, MovedEmulatorsKeepTheirScreen) {
   TerminalEmulator first(2, 6);
   first.feed("kept\x1b[?2004h");
@@ -301,6 +324,12 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
   narrowed.resize(3, 1);
   narrowed.feed("\x1b[D\x1b[3X\x1b[K" + wide + "ok");
   EXPECT_EQ(narrowed.plain_text(), " b" + wide + "ok");
+  // A scrolling region below the rows left: the library scrolled a negative number of rows.
+  TerminalEmulator shrunk(5, 3);
+  shrunk.feed("\x1b[3r");
+  shrunk.resize(1, 2);
+  shrunk.feed("yz");
+  EXPECT_EQ(shrunk.plain_text(), "yz");
   TerminalEmulator emulator(24, 80);
   emulator.feed("before" + sgr_of(17, "1") + "after\n");
   EXPECT_EQ(emulator.cell(0, 6).modifiers, Modifier::Bold);
