@@ -17,6 +17,16 @@ SOURCE_DIR = os.environ.get("KOV_SOURCE_DIR", os.path.join(os.path.dirname(__fil
 WAIT = 60
 
 
+def wait_until(predicate, timeout=WAIT, describe=lambda: ""):
+    """Polls the predicate until it holds; an AssertionError with describe()'s text after timeout
+    seconds."""
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"condition not met within {timeout} s; {describe()}")
+        time.sleep(0.05)
+
+
 def program(name):
     """Absolute path of a built program (kov, kov-client, kov-tui, kovd)."""
     return os.path.join(BIN_DIR, name)

@@ -1,10 +1,9 @@
 """kov-tui end to end, the main road: a typed line becomes a job card, its output opens in a
 display tab, and a followed job's output grows in its tab while the job runs (tmux, stand-in)."""
 
-import time
 import unittest
 
-from kovtest import WAIT, SandboxTest
+from kovtest import WAIT, SandboxTest, wait_until
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -47,11 +46,8 @@ class MainRoadTest(SandboxTest):
         self.tui.wait_for("following stdout for J1")
         # The tab starts from the snapshot and then subscribes; what the job prints in between is
         # sent to no one, so the job goes on once the daemon holds the subscription.
-        deadline = time.monotonic() + WAIT
-        while {"Subscribe": {"channels": ["output:J1"]}} not in [
-                r["payload"] for r in self.daemon.requests()]:
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.05)
+        subscribe = {"Subscribe": {"channels": ["output:J1"]}}
+        wait_until(lambda: subscribe in [r["payload"] for r in self.daemon.requests()])
         open(go, "w").close()
         screen = self.tui.wait_for("tick-6", timeout=WAIT)
         self.assertIn(" follow stdout J1  \u00d7 ", screen)

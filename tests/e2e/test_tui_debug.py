@@ -134,9 +134,7 @@ class DebugControlTest(SandboxTest):
         self.assertEqual(len(frame["text"].split("\n")), 40)
         # The frame follows the terminal's size at once; the state follows when the resize event
         # has been handled, which on a loaded machine can be a moment later.
-        while self.connect(path).state()["terminal_width"] != 120:
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.05)
+        self.connect(path).wait_for_state(terminal_width=120)
 
     def test_socket_file_and_its_directory(self):
         tui, path = self.start(path=self.box.path("run", "nested", "kov-tui.sock"))

@@ -2,10 +2,9 @@
 
 import base64
 import re
-import time
 import unittest
 
-from kovtest import WAIT, SandboxTest
+from kovtest import WAIT, SandboxTest, wait_until
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -132,11 +131,7 @@ class ForegroundTest(SandboxTest):
         self.tui.wait_for("│^[[200~one^[[201~")
 
     def wait_until(self, predicate, timeout=WAIT):
-        deadline = time.monotonic() + timeout
-        while not predicate():
-            if time.monotonic() > deadline:
-                self.fail(f"condition not met; screen:\n{self.tui.screen_text()}")
-            time.sleep(0.05)
+        wait_until(predicate, timeout, lambda: f"screen:\n{self.tui.screen_text()}")
 
 
 if __name__ == "__main__":
