@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "client/commands/command_connection.h"
 #include "client/commands/fg_record.h"
 #include "client/commands/stream_write.h"
 #include "client/link/connection.h"
 #include "client/link/session_attach.h"
+#include "client/reach/daemon_reach.h"
 #include "common/error.h"
 #include "common/utf8.h"
 #include "protocol/wire_name.h"
@@ -196,7 +196,7 @@ bool is_watched_attachment(const protocol::ForegroundAttachmentInfo& attachment,
 
 asio::awaitable<void> run_fg_watch(const FgWatchOptions& options, const Environment& env) {
   const SessionChoice session = choose_session(options, env);
-  Connection connection = co_await connect_for_command(env);
+  Connection connection = co_await reach_active_daemon(env);
   if (session.selector) {
     try {
       co_await attach_named_session(connection, *session.selector, session.refresh);

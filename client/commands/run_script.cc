@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/commands/command_connection.h"
 #include "client/config/path_display.h"
 #include "client/link/session_attach.h"
+#include "client/reach/daemon_reach.h"
 #include "common/bounded_file.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
@@ -180,7 +180,7 @@ asio::awaitable<std::int32_t> run_script(RunOptions options, Environment env,
   const std::string path_text = display_path(options.script_path);
   const RunSession session = read_run_session(env, options.session_refresh);
 
-  Connection connection = co_await connect_for_command(env);
+  Connection connection = co_await reach_active_daemon(env);
   if (session.name) {
     std::optional<common::Error> attach_failure;
     try {

@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "client/commands/command_connection.h"
 #include "client/commands/selector_error.h"
 #include "client/commands/session_output.h"
 #include "client/commands/standard_output.h"
 #include "client/link/session_attach.h"
+#include "client/reach/daemon_reach.h"
 #include "common/error.h"
 #include "common/utf8.h"
 
@@ -221,7 +221,7 @@ asio::awaitable<std::vector<protocol::SessionInfo>> await_session_response(
 }
 
 asio::awaitable<void> run_session_command(const SessionCommand& command, const Environment& env) {
-  Connection connection = co_await connect_for_command(env);
+  Connection connection = co_await reach_active_daemon(env);
   if (const auto* create = std::get_if<SessionCommand::Create>(&command.value)) {
     const protocol::RequestPayload request(protocol::request::CreateSession{create->name});
     const protocol::SessionInfo info =

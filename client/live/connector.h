@@ -28,13 +28,10 @@ class Connector {
   std::shared_ptr<const Attempt> start_;
 };
 
-// connect_unix on the socket path.
-Connector unix_connector(std::string socket_path);
-
-// connect_ssh on a copy of the transport; the daemon's version text is dropped, no warning.
-Connector ssh_connector(ResolvedTransport transport);
-
-// The connector of the transport's kind.
+// Attempts that reach the daemon of a copy of the transport with Reach::kConnectOnly.
 Connector connector_for_profile(const ResolvedTransport& transport);
+
+// The connector of a local target at the socket path.
+Connector unix_connector(std::string socket_path);
 
 }  // namespace kov::client
