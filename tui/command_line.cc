@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "client/config/session_settings.h"
 #include "common/error.h"
 #include "common/utf8.h"
-#include "common/white_space.h"
 
 namespace kov::tui {
 namespace {
@@ -79,26 +79,7 @@ TuiCommand parse_debug_pass(std::vector<std::string> args, std::optional<std::st
   return {TuiCommand::Debug{std::move(*socket), parse_debug_body(command, args)}};
 }
 
-bool parse_session_refresh(const std::optional<std::string>& value) {
-  if (!value) return false;
-  if (!common::is_valid_utf8(*value)) throw Error("KOV_SESSION_REFRESH must be valid UTF-8");
-  if (*value == "1" || *value == "true") return true;
-  if (*value == "0" || *value == "false") return false;
-  throw Error("KOV_SESSION_REFRESH must be one of: 1, true, 0, false");
-}
-
 }  // namespace
-
-std::optional<std::string> validate_session_name(const std::optional<std::string>& value,
-                                                 std::string_view label) {
-  if (!value) return std::nullopt;
-  if (!common::is_valid_utf8(*value)) throw Error(fmt::format("{} must be valid UTF-8", label));
-  if (value->empty()) throw Error(fmt::format("{} must not be empty", label));
-  if (common::trim_white_space(*value).size() != value->size()) {
-    throw Error(fmt::format("{} must not have leading or trailing whitespace", label));
-  }
-  return value;
-}
 
 TuiCommand parse_tui_command(std::vector<std::string> args, const TuiStartEnvironment& env) {
   std::optional<std::string> session_option;
@@ -121,8 +102,7 @@ TuiCommand parse_tui_command(std::vector<std::string> args, const TuiStartEnviro
       session_option = args[i + 1];
       args.erase(args.begin() + i, args.begin() + i + 2);
     } else if (word == "--session-refresh") {
-      if (refresh_option) throw Error("`--session-refresh` may only be specified once");
-      refresh_option = true;
+      client::take_session_refresh_flag(refresh_option);
       args.erase(args.begin() + i);
     } else if (word == "--debug-socket") {
       if (last) throw Error("`--debug-socket` requires a path");
@@ -139,15 +119,12 @@ TuiCommand parse_tui_command(std::vector<std::string> args, const TuiStartEnviro
     }
   }
 
-  TuiCommand::Run run;
-  run.session = session_option ? validate_session_name(session_option, "--session")
-                               : validate_session_name(env.session, "KOV_SESSION");
-  run.session_refresh = refresh_option || parse_session_refresh(env.session_refresh);
-  if (run.session_refresh && !run.session) {
-    throw Error("session refresh requires `--session <name-or-id>` or KOV_SESSION");
-  }
-  run.debug_socket = std::move(debug_socket);
-  return {std::move(run)};
+  client::SessionSettings session = client::choose_session(
+      session_option ? client::validate_session_name(session_option, "--session")
+                     : client::validate_session_name(env.session, "KOV_SESSION"),
+      refresh_option, env.session_refresh,
+      "session refresh requires `--session <name-or-id>` or KOV_SESSION");
+  return {TuiCommand::Run{std::move(session.selector), session.refresh, std::move(debug_socket)}};
 }
 
 }  // namespace kov::tui

@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,11 +46,5 @@ struct TuiCommand {
 
 // `args` are the process arguments without the program name.
 TuiCommand parse_tui_command(std::vector<std::string> args, const TuiStartEnvironment& env);
-
-// None for an absent value; the value itself when it is UTF-8, not empty and without leading or
-// trailing white space; otherwise "{label} must be valid UTF-8", "{label} must not be empty" or
-// "{label} must not have leading or trailing whitespace".
-std::optional<std::string> validate_session_name(const std::optional<std::string>& value,
-                                                 std::string_view label);
 
 }  // namespace kov::tui

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/commands/selector_error.h"
+#include "client/config/session_settings.h"
 #include "common/error.h"
 #include "common/utf8.h"
 
@@ -54,10 +55,7 @@ FgWatchOptions parse_watch_args(const std::vector<std::string>& args) {
       if (value.empty()) throw common::Error("`--session` expects a non-empty name or ID");
       options.session = value;
     } else if (word == "--session-refresh") {
-      if (options.session_refresh) {
-        throw common::Error("`--session-refresh` may only be specified once");
-      }
-      options.session_refresh = true;
+      take_session_refresh_flag(options.session_refresh);
     } else if (word.starts_with('-')) {
       throw common::Error(fmt::format("unknown `kov-client fg watch` option `{}`", word));
     } else if (has_job_id) {

@@ -8,11 +8,11 @@
 
 #include "client/commands/fg_record.h"
 #include "client/commands/stream_write.h"
+#include "client/config/session_settings.h"
 #include "client/link/connection.h"
 #include "client/link/session_attach.h"
 #include "client/reach/daemon_reach.h"
 #include "common/error.h"
-#include "common/utf8.h"
 #include "protocol/wire_name.h"
 
 namespace kov::client {
@@ -20,43 +20,15 @@ namespace {
 
 constexpr std::string_view WATCH_OPERATION = "watch foreground";
 
-struct SessionChoice {
-  std::optional<std::string> selector;
-  bool refresh = false;
-};
-
 // `--session` over KOV_SESSION (empty: unset), `--session-refresh` over KOV_SESSION_REFRESH.
-SessionChoice choose_session(const FgWatchOptions& options, const Environment& env) {
-  SessionChoice choice;
-  const std::optional<std::string> env_session = env.get("KOV_SESSION");
-  if (options.session) {
-    choice.selector = options.session;
-  } else if (env_session && !env_session->empty()) {
-    if (!common::is_valid_utf8(*env_session)) {
-      throw common::Error("KOV_SESSION must be valid UTF-8");
-    }
-    choice.selector = env_session;
-  }
-  if (options.session_refresh) {
-    choice.refresh = true;
-  } else if (const std::optional<std::string> refresh = env.get("KOV_SESSION_REFRESH")) {
-    if (!common::is_valid_utf8(*refresh)) {
-      throw common::Error("KOV_SESSION_REFRESH must be valid UTF-8");
-    }
-    if (*refresh == "1" || *refresh == "true") {
-      choice.refresh = true;
-    } else if (*refresh != "0" && *refresh != "false") {
-      throw common::Error("KOV_SESSION_REFRESH must be one of: 1, true, 0, false");
-    }
-  }
-  if (choice.refresh && !choice.selector) {
-    throw common::Error(
-        "session refresh requires --session or KOV_SESSION to select a named session");
-  }
-  return choice;
+SessionSettings choose_watch_session(const FgWatchOptions& options, const Environment& env) {
+  return choose_session(
+      options.session ? options.session : session_variable(env.get("KOV_SESSION")),
+      options.session_refresh, env.get("KOV_SESSION_REFRESH"),
+      "session refresh requires --session or KOV_SESSION to select a named session");
 }
 
-std::string attach_context(const SessionChoice& session) {
+std::string attach_context(const SessionSettings& session) {
   if (session.refresh) {
     return fmt::format("attach foreground watch to session `{}` with explicit restart recovery",
                        *session.selector);
@@ -195,7 +167,7 @@ bool is_watched_attachment(const protocol::ForegroundAttachmentInfo& attachment,
 }
 
 asio::awaitable<void> run_fg_watch(const FgWatchOptions& options, const Environment& env) {
-  const SessionChoice session = choose_session(options, env);
+  const SessionSettings session = choose_watch_session(options, env);
   Connection connection = co_await reach_active_daemon(env);
   if (session.selector) {
     try {

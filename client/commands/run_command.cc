@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "client/commands/run_script.h"
+#include "client/config/session_settings.h"
 #include "common/error.h"
 #include "common/logging.h"
 #include "common/utf8.h"
@@ -52,10 +53,7 @@ RunOptions parse_run_args(const std::vector<std::string>& args) {
       throw common::Error("`kov-client run` file path must be valid UTF-8");
     }
     if (arg == "--session-refresh") {
-      if (options.session_refresh) {
-        throw common::Error("`--session-refresh` may only be specified once");
-      }
-      options.session_refresh = true;
+      take_session_refresh_flag(options.session_refresh);
     } else if (arg.starts_with('-')) {
       throw common::Error(fmt::format("unknown `kov-client run` option `{}`", arg));
     } else if (path) {

@@ -28,15 +28,6 @@ std::string read_script_file(const std::filesystem::path& path) {
   return std::move(*text);
 }
 
-bool refresh_from_env(const Environment& env) {
-  const std::optional<std::string> value = env.get("KOV_SESSION_REFRESH");
-  if (!value) return false;
-  if (!common::is_valid_utf8(*value)) throw session_refresh_env_utf8_error();
-  if (*value == "1" || *value == "true") return true;
-  if (*value == "0" || *value == "false") return false;
-  throw common::Error("KOV_SESSION_REFRESH must be one of: 1, true, 0, false");
-}
-
 std::string attach_context(const std::string& name, bool refresh) {
   if (refresh) {
     return fmt::format("attach kov script to session `{}` with explicit restart recovery", name);
@@ -123,29 +114,14 @@ struct ScriptWait {
 
 }  // namespace
 
-common::Error session_env_run_utf8_error() {
-  return common::Error("KOV_SESSION must be valid UTF-8");
-}
-
-common::Error session_refresh_env_utf8_error() {
-  return common::Error("KOV_SESSION_REFRESH must be valid UTF-8");
-}
-
 common::Error binary_chunk_decode_error(common::Error cause) {
   return std::move(cause.context("decode binary output chunk"));
 }
 
-RunSession read_run_session(const Environment& env, bool session_refresh_flag) {
-  RunSession session;
-  if (std::optional<std::string> name = env.get_non_empty("KOV_SESSION")) {
-    if (!common::is_valid_utf8(*name)) throw session_env_run_utf8_error();
-    session.name = std::move(*name);
-  }
-  session.refresh = session_refresh_flag || refresh_from_env(env);
-  if (session.refresh && !session.name) {
-    throw common::Error("session refresh requires KOV_SESSION to select a named session");
-  }
-  return session;
+SessionSettings read_run_session(const Environment& env, bool session_refresh_flag) {
+  return choose_session(session_variable(env.get("KOV_SESSION")), session_refresh_flag,
+                        env.get("KOV_SESSION_REFRESH"),
+                        "session refresh requires KOV_SESSION to select a named session");
 }
 
 asio::awaitable<std::int32_t> submit_script(Connection& connection, const std::string& path_text,
@@ -178,18 +154,18 @@ asio::awaitable<std::int32_t> run_script(RunOptions options, Environment env,
       common::with_context(fmt::format("read .kov script `{}`", display_path(options.script_path)),
                            [&] { return read_script_file(options.script_path); });
   const std::string path_text = display_path(options.script_path);
-  const RunSession session = read_run_session(env, options.session_refresh);
+  const SessionSettings session = read_run_session(env, options.session_refresh);
 
   Connection connection = co_await reach_active_daemon(env);
-  if (session.name) {
+  if (session.selector) {
     std::optional<common::Error> attach_failure;
     try {
-      co_await attach_named_session(connection, *session.name, session.refresh);
+      co_await attach_named_session(connection, *session.selector, session.refresh);
     } catch (const common::Error& error) {
       attach_failure = error;
     }
     if (attach_failure) {
-      throw std::move(attach_failure->context(attach_context(*session.name, session.refresh)));
+      throw std::move(attach_failure->context(attach_context(*session.selector, session.refresh)));
     }
   }
   const std::int32_t exit_code = co_await submit_script(connection, path_text, input, output);

@@ -10,27 +10,17 @@
 #include "client/commands/run_options.h"
 #include "client/commands/run_output.h"
 #include "client/config/environment.h"
+#include "client/config/session_settings.h"
 #include "client/link/connection.h"
 #include "common/error.h"
 
 namespace kov::client {
 
-// The named session a script run binds to.
-struct RunSession {
-  std::optional<std::string> name;
-  bool refresh = false;
-  bool operator==(const RunSession&) const = default;
-};
-
 // KOV_SESSION (empty counts as unset) and the refresh choice: on with `--session-refresh`,
 // else from KOV_SESSION_REFRESH (`1`/`true` on, `0`/`false` or unset off). Refresh without a
 // session name is an error.
-RunSession read_run_session(const Environment& env, bool session_refresh_flag);
+SessionSettings read_run_session(const Environment& env, bool session_refresh_flag);
 
-// "KOV_SESSION must be valid UTF-8".
-common::Error session_env_run_utf8_error();
-// "KOV_SESSION_REFRESH must be valid UTF-8".
-common::Error session_refresh_env_utf8_error();
 // "decode binary output chunk" over the decoder's error.
 common::Error binary_chunk_decode_error(common::Error cause);
 

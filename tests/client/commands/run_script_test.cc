@@ -286,7 +286,7 @@ TEST(ReadRunSession, FromTheEnvironmentAndTheFlag) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> env;
     bool flag;
-    RunSession session;
+    SessionSettings session;
   };
   const Case cases[] = {
       {{}, false, {}},
