@@ -29,14 +29,8 @@ SessionSettings choose_watch_session(const FgWatchOptions& options, const Enviro
 }
 
 std::string attach_context(const SessionSettings& session) {
-  if (session.refresh) {
-    return fmt::format("attach foreground watch to session `{}` with explicit restart recovery",
-                       *session.selector);
-  }
-  return fmt::format(
-      "attach foreground watch to session `{}`; if it reports needs_refresh after a daemon "
-      "restart, rerun with --session-refresh",
-      *session.selector);
+  return session_attach_context("foreground watch to session", *session.selector, session.refresh,
+                                "rerun with --session-refresh");
 }
 
 asio::awaitable<protocol::ForegroundAttachmentInfo> request_watch(Connection& connection,

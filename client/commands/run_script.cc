@@ -29,14 +29,9 @@ std::string read_script_file(const std::filesystem::path& path) {
 }
 
 std::string attach_context(const std::string& name, bool refresh) {
-  if (refresh) {
-    return fmt::format("attach kov script to session `{}` with explicit restart recovery", name);
-  }
-  return fmt::format(
-      "attach kov script to session `{}`; if it reports needs_refresh after a daemon restart, "
-      "rerun with `--session-refresh` or `KOV_SESSION_REFRESH=1` to explicitly replace its "
-      "scope from this process environment",
-      name);
+  return session_attach_context("kov script to session", name, refresh,
+                                "rerun with `--session-refresh` or `KOV_SESSION_REFRESH=1` to "
+                                "explicitly replace its scope from this process environment");
 }
 
 // The bytes of a binary output chunk, decoded into `buffer`; fails with

@@ -55,4 +55,13 @@ SessionSettings choose_session(std::optional<std::string> selector, bool refresh
   return settings;
 }
 
+std::string session_attach_context(std::string_view subject, std::string_view selector,
+                                   bool refresh, std::string_view remedy) {
+  if (refresh) {
+    return fmt::format("attach {} `{}` with explicit restart recovery", subject, selector);
+  }
+  return fmt::format("attach {} `{}`; if it reports needs_refresh after a daemon restart, {}",
+                     subject, selector, remedy);
+}
+
 }  // namespace kov::client

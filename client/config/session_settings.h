@@ -42,4 +42,11 @@ SessionSettings choose_session(std::optional<std::string> selector, bool refresh
                                const std::optional<std::string>& refresh_variable,
                                std::string_view refresh_without_selector);
 
+// The context of a failed attach to the named session `selector`, `subject` being the words
+// between "attach" and the selector: "attach {subject} `{selector}` with explicit restart
+// recovery" with refresh, else "attach {subject} `{selector}`; if it reports needs_refresh after
+// a daemon restart, {remedy}".
+std::string session_attach_context(std::string_view subject, std::string_view selector,
+                                   bool refresh, std::string_view remedy);
+
 }  // namespace kov::client

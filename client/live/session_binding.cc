@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "client/config/session_settings.h"
 #include "client/link/session_attach.h"
 #include "common/error.h"
 
@@ -12,13 +13,10 @@ namespace kov::client {
 namespace {
 
 std::string attach_context(const std::string& selector, bool refresh) {
-  if (refresh)
-    return fmt::format("attach named session `{}` with explicit restart recovery", selector);
-  return fmt::format(
-      "attach named session `{}`; if it reports needs_refresh after a daemon restart, restart "
-      "kov-tui with `--session-refresh` or `KOV_SESSION_REFRESH=1` to explicitly replace its "
-      "scope from this process environment",
-      selector);
+  return session_attach_context("named session", selector, refresh,
+                                "restart kov-tui with `--session-refresh` or "
+                                "`KOV_SESSION_REFRESH=1` to explicitly replace its scope from "
+                                "this process environment");
 }
 
 }  // namespace
