@@ -12,7 +12,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 SAN_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKOV_BENCH=OFF \
   -DKOV_UNITY_BATCH_SIZE=32
 
-.PHONY: setup configure build test test-sanitized test-thread fuzz clean run tui
+.PHONY: setup configure build test test-sanitized test-thread fuzz clean run tui stop
 
 setup:
 	./scripts/setup
@@ -45,15 +45,26 @@ test-thread: setup
 fuzz: setup
 	./scripts/fuzz
 
+# The programs the main job runs, and kov-tui with them for `make tui`: a first run builds only
+# these, not the tests and benchmarks. stand_in_kovd copies the stand-in next to them.
+RUN_TARGETS = kov kov_client_program stand_in_kovd
+TUI_TARGETS = $(RUN_TARGETS) kov_tui_main
+
 # The main job: a script run through the front command, starting the local daemon (the stand-in
 # next to the built programs) on demand; exits with the script's exit code.
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	./$(BUILD)/bin/kov run examples/hello.kov
 
 # kov-tui against the stand-in daemon: starts a stand-in on the default socket when none answers
 # there, then runs the interface in this terminal.
-tui: build
+tui: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(TUI_TARGETS)
 	BUILD=$(BUILD) ./scripts/tui
+
+# Stops the stand-in daemon that `make run` or `make tui` started on the default socket.
+stop:
+	./stand-in/kovd stop
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(THREAD_BUILD) build-fuzz

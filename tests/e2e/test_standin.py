@@ -3,13 +3,15 @@
 import base64
 import json
 import os
+import signal
 import subprocess
+import sys
 import time
 import unittest
 
-from kovtest import WAIT, SandboxTest, program
-from standin import (FAKE_SSH_DIR, FrameClient, StandIn, b64, err, fg_exited, fg_output,
-                     kill_daemon, ok, output_chunk, socket_answers)
+from kovtest import WAIT, SandboxTest, kill_quietly, program
+from standin import (FAKE_SSH_DIR, FrameClient, StandIn, b64, default_socket, err, fg_exited,
+                     fg_output, kill_daemon, ok, output_chunk, socket_answers)
 
 CAPABILITIES = ["named-sessions", "session-archive", "foreground-observers",
                 "session-handshake-required"]
@@ -309,6 +311,35 @@ class StandInTest(StandInCase):
         self.addCleanup(kill_daemon, sock)
         self.assertRun(self.kovd("restart"), stdout="", stderr="", code=0)
         self.assertTrue(socket_answers(sock))
+
+    def test_stop_ends_the_daemon_that_kov_run_started(self):
+        sock = default_socket(self.box)
+        self.addCleanup(kill_daemon, sock)
+        script = self.box.write_file("hello.kov", "echo hello\n")
+        self.assertRun(self.box.run([program("kov"), "run", script]), stdout="hello\n", code=0)
+        pid = read_pid(sock)
+        self.assertRun(self.kovd("stop"), stdout="", stderr="", code=0)
+        # stop returns once the daemon has ended, not merely once it was asked to.
+        self.assertTrue(ended(pid), f"kovd {pid} still runs")
+        self.assertFalse(os.path.lexists(sock) or os.path.lexists(sock + ".pid"))
+        # Nothing answers any more: nothing to stop, and no error.
+        self.assertRun(self.kovd("stop"), stdout="", stderr="", code=0)
+        usage = self.kovd("stop", "--force")
+        self.assertRun(usage, stdout="", code=2)
+        self.assertTrue(usage.stderr.startswith(b"kovd: unexpected argument `--force`\n"))
+
+    def test_stop_kills_a_daemon_that_ignores_the_request(self):
+        sock = self.box.path("stubborn.sock")
+        stubborn = subprocess.Popen([sys.executable, "-c", IGNORES_SIGTERM, sock],
+                                    stdout=subprocess.PIPE)
+        self.addCleanup(stubborn.stdout.close)
+        self.addCleanup(stubborn.wait)
+        self.addCleanup(kill_quietly, stubborn.pid)
+        self.assertEqual(stubborn.stdout.readline(), b"listening\n")
+        began = time.monotonic()
+        self.assertRun(self.kovd("stop", "--socket", sock), stdout="", stderr="", code=0)
+        self.assertGreater(time.monotonic() - began, 5)
+        self.assertEqual(stubborn.wait(timeout=WAIT), -signal.SIGKILL)
 
     def test_start_knobs(self):
         sock = self.box.path("d", "kovd.sock")
@@ -761,6 +792,27 @@ def stream_bytes(events):
 def read_pid(sock):
     with open(sock + ".pid") as f:
         return int(f.read())
+
+
+def ended(pid):
+    """The process has exited; a zombie that its parent has yet to reap counts."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rpartition(")")[2].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+# A listener on the socket of argv[1] that a SIGTERM does not end.
+IGNORES_SIGTERM = """
+import signal, socket, sys, time
+signal.signal(signal.SIGTERM, signal.SIG_IGN)
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+listener.bind(sys.argv[1])
+listener.listen()
+print("listening", flush=True)
+time.sleep(600)
+"""
 
 
 def read_all(client, wanted=0):
