@@ -99,7 +99,9 @@ class LogFileTest(SandboxTest):
 
                 contents = self.wait_for_file(log, f"{SAVE_FAILED} error=")
                 lines = contents.splitlines()
-                self.assertGreaterEqual(len(lines), 3, contents)  # the load, then each save
+                # The load, then the first save: a save tried again after every event is
+                # warned about once.
+                self.assertEqual(len(lines), 2, contents)
                 self.assertIn("failed to load prompt history", lines[0])
                 for line in lines:
                     self.assertRegex(line, r"^\d{4}-\d\d-\d\dT\S+Z  WARN kov_tui::history: "
