@@ -39,43 +39,6 @@ std::string random_suffix() {
   return fmt::format("{:08x}{:08x}", device(), device());
 }
 
-// The new contents under a fresh name next to the target, synced; its name is returned.
-std::filesystem::path write_temporary(const std::filesystem::path& target,
-                                      std::string_view contents, std::optional<mode_t> mode) {
-  struct stat old {};
-  const bool exists = stat(target.c_str(), &old) == 0;
-  // A device or FIFO (a link may lead anywhere) is never replaced by a file of ours.
-  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-    throw Error("not a regular file");
-  }
-  if (!mode && exists) mode = old.st_mode & 07777;
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  for (int attempt = 0;; ++attempt) {
-    std::filesystem::path temp =
-        dir / fmt::format(".{}.{}-{}.tmp", target.filename().string(), getpid(), random_suffix());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    mode.value_or(0666));
-    if (fd < 0) {
-      if (errno == EEXIST && attempt < 16) continue;
-      throw os_error(errno);
-    }
-    OwnedFd file(fd);
-    try {
-      if (exists && fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only a privileged writer may give the file back to its owner; the mode still holds.
-      }
-      if (mode && fchmod(fd, *mode) != 0) throw os_error(errno);
-      write_all(fd, contents);
-      if (fsync(fd) != 0) throw os_error(errno);
-      file.close();
-    } catch (...) {
-      ::unlink(temp.c_str());
-      throw;
-    }
-    return temp;
-  }
-}
-
 // Makes the rename itself durable; the file is already in place, so a failure here is not one
 // of the write.
 void sync_directory(const std::filesystem::path& dir) {
@@ -87,16 +50,59 @@ void sync_directory(const std::filesystem::path& dir) {
 
 }  // namespace
 
+AtomicReplacement::AtomicReplacement(const std::filesystem::path& path, std::optional<mode_t> mode)
+    : target_(final_target(path)) {
+  struct stat old {};
+  const bool exists = stat(target_.c_str(), &old) == 0;
+  // A device or FIFO (a link may lead anywhere) is never replaced by a file of ours.
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+    throw Error("not a regular file");
+  }
+  if (!mode && exists) mode = old.st_mode & 07777;
+  const std::filesystem::path dir = target_.has_parent_path() ? target_.parent_path() : ".";
+  for (int attempt = 0;; ++attempt) {
+    temp_ =
+        dir / fmt::format(".{}.{}-{}.tmp", target_.filename().string(), getpid(), random_suffix());
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          mode.value_or(0666));
+    if (fd >= 0) {
+      file_ = OwnedFd(fd);
+      break;
+    }
+    if (errno == EEXIST && attempt < 16) continue;
+    throw os_error(errno);
+  }
+  try {
+    if (exists && fchown(file_.get(), old.st_uid, old.st_gid) != 0) {
+      // Only a privileged writer may give the file back to its owner; the mode still holds.
+    }
+    if (mode && fchmod(file_.get(), *mode) != 0) throw os_error(errno);
+  } catch (...) {
+    file_ = OwnedFd();
+    ::unlink(temp_.c_str());
+    throw;
+  }
+}
+
+AtomicReplacement::~AtomicReplacement() {
+  if (temp_.empty()) return;
+  file_ = OwnedFd();
+  ::unlink(temp_.c_str());
+}
+
+void AtomicReplacement::commit(std::string_view contents) {
+  write_all(file_.get(), contents);
+  if (fsync(file_.get()) != 0) throw os_error(errno);
+  file_.close();
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) throw os_error(errno);
+  temp_.clear();
+  sync_directory(target_.parent_path());
+}
+
 void replace_file_atomically(const std::filesystem::path& path, std::string_view contents,
                              std::optional<mode_t> mode) {
-  const std::filesystem::path target = final_target(path);
-  const std::filesystem::path temp = write_temporary(target, contents, mode);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    throw os_error(error);
-  }
-  sync_directory(target.parent_path());
+  AtomicReplacement replacement(path, mode);
+  replacement.commit(contents);
 }
 
 }  // namespace kov::common

@@ -9,14 +9,38 @@
 #include <optional>
 #include <string_view>
 
+#include "common/owned_fd.h"
+
 namespace kov::common {
 
-// Writes `contents` to `path`, creating the file when it does not exist. A symbolic link is
-// written through: its final target is replaced and the link stays; a target that exists and is
-// not a regular file (a device, a FIFO, a socket) is refused with "not a regular file". An existing
-// file keeps its owner where we may set it. Its mode is `mode` when given (whatever the umask),
-// else an existing file keeps its mode and a new one gets 0666 less the umask. The directory must
-// exist. Throws common::Error over the OS error of the step that failed.
+// One replacement in its two steps, for a caller that words their failures apart: opening
+// (the new file made beside the target) and writing (the contents written, synced and renamed
+// over the target). A replacement that is not committed removes its new file.
+class AtomicReplacement {
+ public:
+  // A symbolic link is written through: its final target is replaced and the link stays; a
+  // target that exists and is not a regular file (a device, a FIFO, a socket) is refused with
+  // "not a regular file". An existing file keeps its owner where we may set it. Its mode is
+  // `mode` when given (whatever the umask), else an existing file keeps its mode and a new one
+  // gets 0666 less the umask. The directory must exist. Throws common::Error over the OS error.
+  explicit AtomicReplacement(const std::filesystem::path& path,
+                             std::optional<mode_t> mode = std::nullopt);
+  ~AtomicReplacement();
+  AtomicReplacement(const AtomicReplacement&) = delete;
+  AtomicReplacement& operator=(const AtomicReplacement&) = delete;
+
+  // Writes `contents` and puts the new file in the target's place; once only. Throws
+  // common::Error over the OS error, the target then as it was.
+  void commit(std::string_view contents);
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  OwnedFd file_;
+};
+
+// Both steps at once: writes `contents` to `path`, creating the file when it does not exist, as
+// AtomicReplacement describes.
 void replace_file_atomically(const std::filesystem::path& path, std::string_view contents,
                              std::optional<mode_t> mode = std::nullopt);
 

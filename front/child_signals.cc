@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -12,24 +13,41 @@
 namespace kov::front {
 namespace {
 
-constexpr std::array<int, 3> kPassedSignals = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 2> kPassedSignals = {SIGTERM, SIGHUP};
 
 // The program being waited for; 0 while there is none (a signal then has no one to go to).
 std::atomic<pid_t> g_child{0};
+// The first of the signals that came while the program ran; 0 while none did.
+std::atomic<int> g_received{0};
 std::array<struct sigaction, kPassedSignals.size()> g_previous{};
 std::array<bool, kPassedSignals.size()> g_replaced{};
 sigset_t g_previous_mask;
 
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void pass_signal_on(int signal_number, siginfo_t* info, void*) {
+extern "C" void pass_signal_on(int signal_number, siginfo_t*, void*) {
   const int saved_errno = errno;
-  // The terminal's interrupt goes to its whole foreground process group, the child included.
-  const bool sent_by_terminal =
-      signal_number == SIGINT && info != nullptr && info->si_code == SI_KERNEL;
+  int none = 0;
+  g_received.compare_exchange_strong(none, signal_number);
   const pid_t child = g_child.load();
-  if (child > 0 && !sent_by_terminal) ::kill(child, signal_number);
+  if (child > 0) ::kill(child, signal_number);
   errno = saved_errno;
+}
+
+// Ends `kov` as the signal would have without our handler.
+[[noreturn]] void end_by_signal(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal_number);
+  // The default action of both signals ends the process; should it not, end as it would have.
+  ::_exit(128 + signal_number);
 }
 
 sigset_t passed_set() {
@@ -51,6 +69,7 @@ SignalsPassedToChild::SignalsPassedToChild() {
   // EINTR after the handler ran. (A handler that a sanitizer's runtime delays until the call
   // returns would otherwise wait for the child's end, and never pass the signal on.)
   action.sa_flags = SA_SIGINFO;
+  g_received.store(0);
   for (size_t i = 0; i < kPassedSignals.size(); ++i) {
     g_replaced[i] = false;
     struct sigaction& previous = g_previous[i];
@@ -79,8 +98,12 @@ common::ExitStatus SignalsPassedToChild::wait(common::Child& child) {
   while (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT) != 0) {
     if (errno != EINTR) throw common::os_error(errno);
   }
+  // From here a signal waits, pending, until it is raised below or the former handling is back.
+  ::sigprocmask(SIG_BLOCK, &passed, nullptr);
   g_child.store(0);
-  return child.wait();
+  const common::ExitStatus status = child.wait();
+  if (const int signal_number = g_received.load()) end_by_signal(signal_number);
+  return status;
 }
 
 }  // namespace kov::front

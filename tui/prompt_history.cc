@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "common/atomic_file.h"
@@ -46,10 +47,12 @@ void secure_file(const fs::path& file) {
   throw common::os_error_with_context(fmt::format("secure history file {}", file.string()), errno);
 }
 
-// The file's text; none when it does not exist. Anything but a regular file of at most 16 MiB
+// The file's text, whatever its size (a history that held a big paste is big, and what is not
+// read would be lost at the next save); none when it does not exist. Anything but a regular file
 // is refused without waiting or reading on (a FIFO, a link to a device).
 std::optional<std::string> read_history_text(const fs::path& file) {
-  std::optional<std::string> text = common::read_bounded_file(file.string());
+  std::optional<std::string> text =
+      common::read_bounded_file(file.string(), std::numeric_limits<std::size_t>::max());
   if (text && !common::is_valid_utf8(*text)) throw Error("the file is not valid UTF-8");
   return text;
 }
@@ -113,8 +116,11 @@ void save_prompt_history(const client::Environment& env, const std::vector<std::
   ensure_history_dir(file);
   const std::string text = serialize_prompt_history(entries);
 
+  std::optional<common::AtomicReplacement> replacement;
+  common::with_context(fmt::format("open history file {}", file.string()),
+                       [&] { replacement.emplace(file, 0600); });
   common::with_context(fmt::format("write history file {}", file.string()),
-                       [&] { common::replace_file_atomically(file, text, 0600); });
+                       [&] { replacement->commit(text); });
 }
 
 }  // namespace kov::tui

@@ -29,13 +29,13 @@ std::string serialize_prompt_history(const std::vector<std::string>& entries);
 // A JSON array of strings, whitespace allowed around the tokens.
 std::vector<std::string> parse_prompt_history(std::string_view text);
 
-// The stored list; empty when there is no file. The file is read as every file named from
-// outside is (common/bounded_file.h): a regular file of at most 16 MiB, anything else refused
-// without blocking. Errors: those of history_path and ensure_history_dir, "read history file {}",
-// "parse history file {}".
+// The stored list; empty when there is no file. A regular file of any size is read whole; anything
+// else is refused without blocking (common/bounded_file.h). Errors: those of history_path and
+// ensure_history_dir, "read history file {}", "parse history file {}".
 std::vector<std::string> load_prompt_history(const client::Environment& env);
 
 // Replaces the file with `entries`. Errors: those of history_path and ensure_history_dir,
+// "open history file {}" (the new file cannot be made, or the path names no regular file),
 // "write history file {}".
 void save_prompt_history(const client::Environment& env, const std::vector<std::string>& entries);
 

@@ -57,7 +57,8 @@ void PromptHistorySync::sync(const std::vector<std::string>& entries) {
     save_prompt_history(env_, entries);
     saved_ = entries;
   } catch (const common::Error& error) {
-    warn(kSaveWarning, error);
+    if (!save_warned_) warn(kSaveWarning, error);
+    save_warned_ = true;
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Keeps the prompt history file in step with the App's list for one run: loaded once at start,
 // saved after every event that left the list different from the copy saved last. Failures are
-// warnings ("failed to load prompt history", "failed to save prompt history"); when no location
-// can be resolved at all, that is said once per run, not after every event.
+// warnings ("failed to load prompt history", "failed to save prompt history"). A failed save is
+// tried again after every event (a tick comes each second), so its warning is said once per run,
+// as is a location that cannot be resolved at all: else the log would grow a line a second.
 
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class PromptHistorySync {
   client::Environment env_;
   std::vector<std::string> saved_;
   bool location_warned_ = false;
+  bool save_warned_ = false;
 };
 
 }  // namespace kov::tui

@@ -134,6 +134,25 @@ TEST_F(AtomicFileTest, WhatIsNotARegularFileIsNeverReplaced) {
   }
 }
 
+// The two steps apart: the new file exists only beside the target until it is committed, and a
+// replacement given up leaves the old file and nothing else.
+TEST_F(AtomicFileTest, AReplacementTakesPlaceOnlyWhenCommitted) {
+  const fs::path file = path("input-history.json");
+  write(file, "old");
+  {
+    AtomicReplacement given_up(file, 0600);
+    EXPECT_EQ(names().size(), 2u);
+  }
+  EXPECT_EQ(read(file), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"input-history.json"});
+  AtomicReplacement replacement(file, 0600);
+  EXPECT_EQ(read(file), "old");
+  replacement.commit("new");
+  EXPECT_EQ(read(file), "new");
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(names(), std::vector<std::string>{"input-history.json"});
+}
+
 // A write that fails half-way (here the file size limit, which binds root as well) leaves the
 // old file whole and no temporary file behind.
 TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFile) {

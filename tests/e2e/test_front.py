@@ -68,7 +68,8 @@ esac
 
 # A program that waits for signals: it writes "ready" and its pid to $FAKE_LOG, then one line
 # per signal it gets. SIGTERM, SIGHUP and SIGUSR1 end it with status 100 + the signal's number;
-# SIGINT does not end it. With FAKE_SIGNALS=default it leaves every signal at its default action.
+# SIGINT, and the signal FAKE_IGNORE names, do not end it. With FAKE_SIGNALS=default it leaves
+# every signal at its default action.
 WAITING_PROGRAM = """#!{python}
 import os, signal, sys
 
@@ -78,7 +79,7 @@ def record(line):
 
 def on_signal(number, frame):
     record(signal.Signals(number).name)
-    if number != signal.SIGINT:
+    if number != signal.SIGINT and signal.Signals(number).name != os.environ.get("FAKE_IGNORE"):
         sys.exit(100 + number)
 
 # The signals this program was started with ignored, before it sets its own.
@@ -673,11 +674,13 @@ class ExtensionTest(FrontTest):
 
 
 class SignalTest(FrontTest):
-    """While kov waits for the program it started, SIGTERM, SIGHUP and SIGINT sent to kov go on
-    to the program, and kov ends after it, with the status it would give for the program's end.
-    Each case runs once for a first-party program and once for an extension."""
+    """While kov waits for the program it started, SIGTERM and SIGHUP sent to kov go on to the
+    program, and once the program has ended kov ends by that same signal. SIGINT stays at its
+    default: it ends kov at once, and the terminal's interrupt reaches the program as well. Each
+    case runs once for a first-party program and once for an extension."""
 
     ROUTES = (("client",), ("scan",))
+    PASSED = (signal.SIGTERM, signal.SIGHUP)
 
     def setUp(self):
         super().setUp()
@@ -691,10 +694,11 @@ class SignalTest(FrontTest):
                 f.write(WAITING_PROGRAM.format(python=sys.executable))
             os.chmod(path, 0o755)
 
-    def start(self, route, env=None, ignored=(), terminal=None):
+    def start(self, route, env=None, ignored=(), terminal=None, argv=None):
         """Starts kov on `route` and waits until the program it started is ready; returns kov's
         process and the program's pid. `ignored`: signals kov is started with ignored;
-        `terminal`: a pseudo-terminal's slave side, made kov's controlling terminal."""
+        `terminal`: a pseudo-terminal's slave side, made kov's controlling terminal; `argv`:
+        what starts kov instead (`route` is appended)."""
         if os.path.exists(self.log):
             os.remove(self.log)
 
@@ -706,7 +710,7 @@ class SignalTest(FrontTest):
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         stdio = terminal if terminal is not None else subprocess.DEVNULL
-        kov = subprocess.Popen([self.kov, *route],
+        kov = subprocess.Popen([*(argv or [self.kov]), *route],
                                env=dict(self.box.env, FAKE_LOG=self.log, **(env or {})),
                                cwd=self.box.root, stdin=stdio, stdout=stdio, stderr=stdio,
                                preexec_fn=prepare)
@@ -737,51 +741,73 @@ class SignalTest(FrontTest):
         except ProcessLookupError:
             pass
 
-    @staticmethod
-    def status_for_signal(route, number):
-        """kov's status when signal `number` ended the program it started."""
-        return 1 if route == ("client",) else 128 + number
-
-    def test_signals_are_passed_on_and_the_program_decides_the_status(self):
+    def test_signals_are_passed_on_and_kov_then_ends_by_them(self):
         for route in self.ROUTES:
-            for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            for number in self.PASSED:
                 with self.subTest(route=route, signal=number.name):
                     kov, child = self.start(route)
                     self.assertEqual(self.wait_for_log(lambda lines: True)[0].split()[2:], [])
                     os.kill(kov.pid, number)
                     self.wait_for_log(lambda lines: number.name in lines)
-                    want = 100 + number
-                    if number == signal.SIGINT:  # does not end the program: kov keeps waiting
-                        self.assertIsNone(kov.poll())
-                        os.kill(child, signal.SIGUSR1)
-                        want = 100 + signal.SIGUSR1
-                    self.assertEqual(kov.wait(timeout=WAIT), want)
-                    lines = self.wait_for_log(lambda lines: True)
-                    self.assertEqual(lines[1:], [number.name] + (
-                        ["SIGUSR1"] if number == signal.SIGINT else []))
+                    # Whatever status the program ends with, kov's parent sees the signal.
+                    self.assertEqual(kov.wait(timeout=WAIT), -number)
+                    self.assertEqual(self.wait_for_log(lambda lines: True)[1:], [number.name])
+                    self.assertGone(child)
+
+    def test_kov_waits_for_a_program_that_outlives_the_signal(self):
+        for route in self.ROUTES:
+            for number in self.PASSED:
+                with self.subTest(route=route, signal=number.name):
+                    kov, child = self.start(route, env={"FAKE_IGNORE": number.name})
+                    os.kill(kov.pid, number)
+                    self.wait_for_log(lambda lines: number.name in lines)
+                    self.assertIsNone(kov.poll())
+                    os.kill(child, signal.SIGUSR1)
+                    self.assertEqual(kov.wait(timeout=WAIT), -number)
+                    self.assertEqual(self.wait_for_log(lambda lines: True)[1:],
+                                     [number.name, "SIGUSR1"])
                     self.assertGone(child)
 
     def test_a_program_that_a_passed_signal_ends_is_not_left_behind(self):
         for route in self.ROUTES:
-            for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            for number in self.PASSED:
                 with self.subTest(route=route, signal=number.name):
                     kov, child = self.start(route, env={"FAKE_SIGNALS": "default"})
                     os.kill(kov.pid, number)
-                    self.assertEqual(kov.wait(timeout=WAIT), self.status_for_signal(route, number))
+                    self.assertEqual(kov.wait(timeout=WAIT), -number)
                     self.assertGone(child)
 
-    def test_the_terminal_interrupt_reaches_the_program_once(self):
+    def test_an_interrupt_ends_kov_at_once(self):
         for route in self.ROUTES:
+            with self.subTest(route=route):
+                kov, child = self.start(route)
+                os.kill(kov.pid, signal.SIGINT)
+                self.assertEqual(kov.wait(timeout=WAIT), -signal.SIGINT)
+                # Sent to kov alone, it is not passed on.
+                os.kill(child, signal.SIGUSR1)
+                self.assertEqual(self.wait_for_log(lambda lines: len(lines) > 1)[1:],
+                                 ["SIGUSR1"])
+
+    def test_the_terminal_interrupt_stops_a_shell_loop_over_kov(self):
+        # The shell leads the terminal's session, as an interactive one would; it goes on with
+        # its loop when kov ends with a status, and stops when kov ends by the interrupt.
+        loop = 'for i in 1 2 3; do "$0" "$@"; echo "after $i"; done; echo "loop done"'
+        for route in (("run", "slow.kov"), ("scan",)):
             with self.subTest(route=route):
                 master, slave = os.openpty()
                 try:
-                    kov, child = self.start(route, terminal=slave)
+                    shell, _ = self.start(route, env={"FAKE_SIGNALS": "default"},
+                                          terminal=slave, argv=["bash", "-c", loop, self.kov])
                     os.write(master, b"\x03")  # the terminal interrupts its foreground group
-                    self.wait_for_log(lambda lines: "SIGINT" in lines)
-                    os.kill(child, signal.SIGUSR1)
-                    self.assertEqual(kov.wait(timeout=WAIT), 100 + signal.SIGUSR1)
-                    self.assertEqual(self.wait_for_log(lambda lines: True)[1:],
-                                     ["SIGINT", "SIGUSR1"])
+                    self.assertEqual(shell.wait(timeout=WAIT), -signal.SIGINT)
+                    os.set_blocking(master, False)
+                    try:
+                        shown = os.read(master, 65536)
+                    except OSError:
+                        shown = b""
+                    self.assertNotIn(b"after", shown)
+                    self.assertEqual([line.split()[0] for line in
+                                      self.wait_for_log(lambda lines: True)], ["ready"])
                 finally:
                     os.close(master)
                     os.close(slave)

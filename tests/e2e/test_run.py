@@ -3,12 +3,16 @@ answers, the start failure texts, the version check and the restart handoff, the
 on standard output and standard error, binary chunks, exit codes and the requests sent."""
 
 import datetime
+import fcntl
 import os
 import re
+import select
+import shlex
 import shutil
 import signal
 import stat
 import subprocess
+import termios
 import time
 import unittest
 
@@ -508,7 +512,7 @@ class RunTest(SandboxTest):
     def test_kov_run_ended_by_a_signal_ends_its_client_first(self):
         self.daemon()
         path = self.script("echo started\nsleep 60\n")
-        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        for number in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=number.name):
                 env = dict(self.box.env, **QUIET)
                 front = subprocess.Popen([FRONT, "run", path], env=env, cwd=self.box.root,
@@ -518,11 +522,44 @@ class RunTest(SandboxTest):
                 with open(f"/proc/{front.pid}/task/{front.pid}/children") as f:
                     [client] = [int(pid) for pid in f.read().split()]
                 os.kill(front.pid, number)
-                # kov-client ends by the signal it was passed; kov reports that as status 1.
-                self.assertEqual(front.wait(timeout=WAIT), 1)
+                # kov-client ends by the signal it was passed, then kov by the same signal.
+                self.assertEqual(front.wait(timeout=WAIT), -number)
                 self.assertGone(client)
                 front.stdout.close()
                 front.stderr.close()
+
+    def test_a_terminal_interrupt_stops_a_shell_loop_over_kov_run(self):
+        self.daemon()
+        self.script("echo started\nsleep 60\n", name="slow.kov")
+        # The shell leads the terminal's session, as an interactive one would.
+        loop = f'for i in 1 2 3; do {shlex.quote(FRONT)} run slow.kov; echo "after $i"; done; echo "loop done"'
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+
+        def lead_the_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        shell = subprocess.Popen(["bash", "-c", loop], env=dict(self.box.env, **QUIET),
+                                 cwd=self.box.root, stdin=slave, stdout=slave, stderr=slave,
+                                 preexec_fn=lead_the_terminal)
+        os.close(slave)
+        self.addCleanup(shell.kill)
+        shown = b""
+        deadline = time.monotonic() + WAIT
+        while b"started" not in shown:
+            self.assertLess(time.monotonic(), deadline, shown)
+            if select.select([master], [], [], 0.1)[0]:
+                shown += os.read(master, 4096)
+        os.write(master, b"\x03")  # Ctrl+C: the terminal interrupts its foreground group
+        self.assertEqual(shell.wait(timeout=WAIT), -signal.SIGINT, shown)
+        try:
+            while select.select([master], [], [], 0)[0]:
+                shown += os.read(master, 4096)
+        except OSError:  # the terminal's last holder has gone
+            pass
+        self.assertEqual(shown.count(b"started"), 1, shown)
+        self.assertNotIn(b"after", shown)
 
 
 if __name__ == "__main__":

@@ -590,6 +590,38 @@ class JobsTest(StandInCase):
             with self.subTest(line=line):
                 self.assertEqual(client.eval(line), reply)
 
+    def test_output_replies_are_capped_well_under_the_frame_limit(self):
+        daemon = self.daemon()
+        client = self.handshaken(daemon)
+        mib = 1024 * 1024
+        # 9 MiB of text; 3 MiB of NUL bytes, each escaped to six bytes in the reply's JSON; 5 MiB
+        # that is not UTF-8, sent as text and as Base64.
+        lines = "yes 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde"
+        client.eval(f"{lines} | head -c {9 * mib}")
+        client.eval(f"head -c {3 * mib} /dev/zero")
+        client.eval(f"head -c {5 * mib} /dev/zero | tr '\\0' '\\377'")
+        for job in ("J1", "J2", "J3"):
+            self.finished(client, job)
+        line = b"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde\n"
+        text = (line * (9 * mib // len(line) + 1))[:9 * mib].decode()
+        cases = [
+            (":out J1", text[:8 * mib]),
+            (":tail J1", text[-8 * mib:]),
+            (":tail J1 100", text[-100:]),
+        ]
+        for command, data in cases:
+            with self.subTest(command=command):
+                self.assertEqual(client.eval(command), output("J1", data, truncated=True))
+        for command in (":out J2", ":out J3", ":tail J3"):
+            with self.subTest(command=command):
+                client.send({"Eval": {"input": command, "mode": "Job"}})
+                head = client.read_exact(4)
+                size = int.from_bytes(head, "big")
+                self.assertLessEqual(size, 12 * mib + 1024)
+                reply = json.loads(client.read_exact(size))["payload"]["Ok"]["Output"]
+                self.assertTrue(reply["truncated"])
+                self.assertGreater(len(reply["data"]), mib)
+
     def test_output_of_a_running_job(self):
         daemon = self.daemon()
         client = self.subscribed(daemon, "output:J1")

@@ -192,8 +192,8 @@ class InterfaceTest(SandboxTest):
                 with open(f"/proc/{front}/task/{front}/children") as f:
                     [child] = [int(pid) for pid in f.read().split()]
                 tui.kill(number)
-                # kov-tui ends by the signal kov passed on; kov reports that as status 1.
-                self.assertEqual(tui.wait_exit(), 1)
+                # kov-tui ends by the signal kov passed on, then kov by the same signal.
+                self.assertEqual(tui.wait_exit(), 128 + number)
                 self.assertGone(child)
                 self.assertTerminalGivenBack(tui)
                 self.assertInOrder(tui.output(), SET_UP + [b"kovd:ok"] + TEAR_DOWN)

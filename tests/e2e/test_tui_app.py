@@ -37,6 +37,19 @@ class MainRoadTest(SandboxTest):
         names = [name for _, name in self.daemon.payloads()]
         self.assertIn("Subscribe", names)
 
+    def test_the_snapshot_of_a_32_mib_job_opens_and_the_link_stays(self):
+        # Whole, the job's output would not fit in one frame: the daemon sends its first part.
+        self.enter("yes 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde | "
+                   "head -c 33554432")
+        self.tui.wait_for("status: done")
+        self.enter(":out J1")
+        screen = self.tui.wait_for("opened stdout for J1")
+        self.assertIn("0123456789abcdef", screen.split("Command Log")[0])
+        self.enter("echo still-connected")
+        screen = self.tui.wait_for("still-connected")
+        self.assertIn("kovd:ok", screen)
+        self.assertNotIn("disconnected", screen)
+
     def test_a_followed_job_grows_in_its_tab(self):
         go = self.box.path("go")
         self.enter(f"echo tick-1; while [ ! -e {go} ]; do sleep 0.05; done; "

@@ -81,6 +81,36 @@ class TargetsDialogTest(SandboxTest):
         self.assertEqual(attaches, [{"selector": "work", "refresh": False}])
         self.assertIn("session:work", tui.screen()[0])
 
+    def test_back_from_a_profile_whose_daemon_is_down(self):
+        self.daemon()
+        self.box.write_config(CONFIG.format(socket=self.box.path("nobody-listens.sock")))
+        tui = TuiSession(self.box, width=200, height=50).start()
+        self.addCleanup(tui.stop)
+        tui.wait_for("kovd:ok")
+        tui.send_keys("C-t")
+        tui.wait_for("> local (unix)")
+        tui.send_keys("End")
+        tui.send_keys("Enter")
+        tui.wait_for("Press R to reconnect now")
+        tui.type_text("R")
+        screen = tui.wait_for("reconnect to `second` failed")
+        self.assertIn("current session target: second", screen)
+
+        # Back to local: saving it offers R again, and R connects.
+        tui.send_keys("Home")
+        tui.wait_for("> local (unix)")
+        tui.send_keys("Enter")
+        screen = tui.wait_for("Press R to reconnect now")
+        self.assertIn("current session still uses `second`", screen)
+        tui.type_text("R")
+        tui.wait_for("note: connected to `local`")
+        tui.send_keys("Escape")
+        tui.type_text("echo back-on-local")
+        tui.send_keys("Enter")
+        screen = tui.wait_for("status: done")
+        self.assertIn("back-on-local", screen)
+        self.assertIn("kovd:ok", screen)
+
 
 if __name__ == "__main__":
     unittest.main()

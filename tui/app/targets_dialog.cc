@@ -132,7 +132,11 @@ void reconnect_to_target(App& app) {
     app.targets_dialog->reconnect_offer.reset();
     return;
   }
+  // The reconnect task has dropped the link it served: from now on it connects to this profile
+  // alone, retrying until it succeeds, so this is the session's target. A later save compares
+  // with it, and offers R back to the profile that was left.
   app.pending_target = name;
+  app.current_target = name;
   app.targets_dialog->note = "reconnecting to `" + name + "`\u2026";
   app.targets_dialog->reconnect_offer.reset();
 }

@@ -47,7 +47,8 @@ void select_last_target(App& app);
 void save_default_target(App& app);
 
 // R: the running connection switched to the profile the last save offered, through the
-// reconnect task; bound to the named session when the program has one.
+// reconnect task; bound to the named session when the program has one. Once the task has the
+// connector, that profile is the current session target (the task connects to nothing else).
 void reconnect_to_target(App& app);
 
 }  // namespace kov::tui

@@ -1,8 +1,11 @@
 #include "tui/term/input_decoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string>
 
+#include "common/logging.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 
@@ -11,6 +14,10 @@ namespace {
 
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr size_t kMaxSequence = 64;
+
+bool is_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 KeyEvent key(KeyCode code, KeyModifiers mods = KeyModifiers::None) {
   return KeyEvent{code, mods, KeyEventKind::Press, KeyEventState::None};
@@ -209,44 +216,56 @@ void InputDecoder::feed(std::string_view bytes, std::vector<Event>& events) {
 }
 
 size_t InputDecoder::take_paste(size_t pos, std::vector<Event>& events) {
-  const size_t end = buffer_.find(kPasteEnd, pos);
-  const size_t room = kMaxPaste - paste_.size();
-  if (end != std::string::npos && end - pos <= room) {
-    paste_.append(buffer_, pos, end - pos);
+  const std::string_view rest = std::string_view(buffer_).substr(pos);
+  const size_t end = rest.find(kPasteEnd);
+  if (end != std::string_view::npos) {
+    keep_paste_text(rest.substr(0, end));
     deliver_paste(events);
-    return end - pos + kPasteEnd.size();
+    return end + kPasteEnd.size();
   }
-  const size_t text = end != std::string::npos ? end - pos : buffer_.size() - pos;
-  if (text <= room) {
-    // No marker yet: keep what could be its start.
-    const size_t taken = text - std::min(text, kPasteEnd.size() - 1);
-    paste_.append(buffer_, pos, taken);
-    return taken;
+  // No marker yet: keep back what could be its start.
+  const size_t taken = rest.size() - std::min(rest.size(), kPasteEnd.size() - 1);
+  keep_paste_text(rest.substr(0, taken));
+  return taken;
+}
+
+void InputDecoder::keep_paste_text(std::string_view text) {
+  if (paste_dropped_ > 0) {
+    paste_dropped_ += text.size();
+    return;
   }
-  // More text than the paste may hold: it ends here, before a character cut in two.
-  size_t take = room;
-  for (int back = 0;
-       back < 3 && take > 0 && (static_cast<unsigned char>(buffer_[pos + take]) & 0xC0) == 0x80;
-       ++back) {
-    --take;
+  const size_t room = kMaxPaste - paste_.size();
+  if (text.size() <= room) {
+    paste_.append(text);
+    return;
   }
-  paste_.append(buffer_, pos, take);
-  deliver_paste(events);
-  return take;
+  paste_.append(text.substr(0, room));
+  paste_dropped_ = text.size() - room;
+  // The cap falls inside a character: the whole character is left out.
+  if (is_continuation(text[room])) {
+    for (int back = 0; back < 3 && !paste_.empty() && is_continuation(paste_.back()); ++back) {
+      paste_.pop_back();
+      ++paste_dropped_;
+    }
+    if (!paste_.empty() && static_cast<unsigned char>(paste_.back()) >= 0xC0) {
+      paste_.pop_back();
+      ++paste_dropped_;
+    }
+  }
 }
 
 void InputDecoder::deliver_paste(std::vector<Event>& events) {
+  if (paste_dropped_ > 0) {
+    common::log_event(common::LogLevel::Warn, "kov_tui::input",
+                      "paste too large: the text past its first 16 MiB was dropped",
+                      {{"kept_bytes", std::to_string(paste_.size())},
+                       {"dropped_bytes", std::to_string(paste_dropped_)}});
+  }
   events.emplace_back(PasteEvent{common::to_utf8_lossy(paste_)});
   paste_.clear();
   paste_.shrink_to_fit();
+  paste_dropped_ = 0;
   in_paste_ = false;
-}
-
-void InputDecoder::end_paste(std::vector<Event>& events) {
-  if (!in_paste_) return;
-  paste_ += buffer_;
-  buffer_.clear();
-  deliver_paste(events);
 }
 
 void InputDecoder::flush(std::vector<Event>& events) {
@@ -460,6 +479,7 @@ size_t InputDecoder::decode_csi(size_t pos, std::vector<Event>& events) {
       if (n == 200) {
         in_paste_ = true;
         paste_.clear();
+        paste_dropped_ = 0;
         return used;
       }
       if (n == 27) {  // xterm modifyOtherKeys: CSI 27 ; mods ; code ~

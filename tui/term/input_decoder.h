@@ -9,10 +9,11 @@
 // Ctrl+Up); kitty "CSI code;mods[:kind] u" and xterm "CSI 27;mods;code ~" with press, repeat and
 // release and the caps/num lock state. Mouse: SGR ("CSI < b;x;y M/m"), urxvt ("CSI b;x;y M") and
 // X10 ("CSI M" and three bytes), with wheel, drag and motion; coordinates 0-based. A bracketed
-// paste (between "CSI 200~" and "CSI 201~") is one PasteEvent, however many feeds it spans, up to
-// kMaxPaste bytes of text: a paste whose end marker has not come by then ends there (at a
-// character boundary), and the bytes after it are decoded as typed. Focus reports give
-// FocusGained / FocusLost. Any other sequence is swallowed whole.
+// paste (between "CSI 200~" and "CSI 201~") is one PasteEvent, delivered at its end marker
+// however many feeds it spans and however long they take; no byte between the markers is ever
+// decoded as a key. A paste keeps its first kMaxPaste bytes of text (cut at a character
+// boundary): the rest up to the end marker is dropped, so memory stays bounded, and one warning
+// is logged. Focus reports give FocusGained / FocusLost. Any other sequence is swallowed whole.
 
 #include <string>
 #include <string_view>
@@ -34,9 +35,6 @@ class InputDecoder {
   bool pending() const { return !in_paste_ && !buffer_.empty(); }
   // Whether a paste has started and its end marker has not come yet.
   bool in_paste() const { return in_paste_; }
-  // Ends an open paste whose end marker is not coming: what came of it (with any bytes kept as
-  // the possible start of the marker) is one PasteEvent, and decoding goes on as typed.
-  void end_paste(std::vector<Event>& events);
 
   // The most paste text one PasteEvent holds: 16 MiB.
   static constexpr size_t kMaxPaste = 16 * 1024 * 1024;
@@ -46,14 +44,18 @@ class InputDecoder {
   // is incomplete.
   size_t decode_one(size_t pos, std::vector<Event>& events);
   size_t decode_csi(size_t pos, std::vector<Event>& events);
-  // Takes paste text from buffer_ at `pos`, up to the end marker or the cap; returns the bytes
-  // used. The paste stays open when neither has come yet.
+  // Takes paste text from buffer_ at `pos`, up to the end marker; returns the bytes used. The
+  // paste stays open until the marker has come.
   size_t take_paste(size_t pos, std::vector<Event>& events);
+  // Keeps `text` while the paste has room for it, drops it once the paste is full.
+  void keep_paste_text(std::string_view text);
   void deliver_paste(std::vector<Event>& events);
 
   std::string buffer_;
   bool in_paste_ = false;
   std::string paste_;
+  // Bytes of the open paste left out past kMaxPaste.
+  size_t paste_dropped_ = 0;
 };
 
 }  // namespace kov::tui::term

@@ -61,17 +61,6 @@ InputReader::~InputReader() {
 
 bool InputReader::poll(std::chrono::milliseconds timeout) {
   if (!queue_.empty() || input_ready_ || resized_) return true;
-  if (decoder_.in_paste()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= paste_deadline_) {
-      std::vector<Event> events;
-      decoder_.end_paste(events);
-      for (Event& e : events) queue_.push_back(std::move(e));
-      return true;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(paste_deadline_ - now);
-    timeout = timeout.count() < 0 ? left : std::min(timeout, left);
-  }
   pollfd fds[2] = {{input_fd_, POLLIN, 0}, {pipe_[0], POLLIN, 0}};
   int rc = ::poll(fds, 2, static_cast<int>(timeout.count()));
   if (rc < 0) {
@@ -108,7 +97,6 @@ void InputReader::read_input() {
     }
     if (n == 0) throw common::Error("end of input");
     decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), events);
-    if (decoder_.in_paste()) paste_deadline_ = std::chrono::steady_clock::now() + kPasteWait;
     if (!decoder_.pending()) break;
     // An unfinished escape sequence: give the rest a moment to arrive.
     pollfd pfd{input_fd_, POLLIN, 0};

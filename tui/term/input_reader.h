@@ -5,10 +5,9 @@
 // A size change (SIGWINCH) arrives as a ResizeEvent with the new size. The reader installs a
 // SIGWINCH handler that only writes a byte to a close-on-exec pipe, and puts the previous
 // disposition back when it is destroyed. An escape sequence left unfinished by a read is given
-// 20 ms to complete before it is decoded as typed (so a lone ESC is the Esc key). A bracketed
-// paste whose end marker has not come after kPasteWait without further input ends there: what
-// came is the paste, and the bytes after it are keys again. One reader exists at a time (the
-// SIGWINCH handler is process-wide).
+// 20 ms to complete before it is decoded as typed (so a lone ESC is the Esc key); a bracketed
+// paste waits for its end marker however long that takes (the decoder keeps its memory bounded).
+// One reader exists at a time (the SIGWINCH handler is process-wide).
 
 #include <chrono>
 #include <deque>
@@ -23,8 +22,6 @@ namespace kov::tui::term {
 
 class InputReader {
  public:
-  static constexpr std::chrono::seconds kPasteWait{2};
-
   // Throws an os error when the pipe or the handler cannot be set up.
   explicit InputReader(int input_fd);
   ~InputReader();
@@ -32,9 +29,8 @@ class InputReader {
   InputReader& operator=(const InputReader&) = delete;
 
   // Waits up to `timeout` (a negative one: for as long as it takes) until an event is decoded and
-  // queued, input is readable, or the size changed; false when nothing happened. An open paste
-  // shortens the wait to its own end, where it is given up and queued. Throws an os error when
-  // waiting fails.
+  // queued, input is readable, or the size changed; false when nothing happened. Throws an os
+  // error when waiting fails.
   bool poll(std::chrono::milliseconds timeout);
 
   // The next event: a queued one, or the events of the bytes that are readable now. Empty when
@@ -50,8 +46,6 @@ class InputReader {
   int pipe_[2] = {-1, -1};
   bool input_ready_ = false;
   bool resized_ = false;
-  // When the open paste is given up, unless more input comes first.
-  std::chrono::steady_clock::time_point paste_deadline_;
   InputDecoder decoder_;
   std::deque<Event> queue_;
 };

@@ -469,6 +469,39 @@ TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
             "> lab (unix) [session, default, selected, configured]");
 }
 
+// R to a profile whose daemon is down leaves the reconnect task retrying that profile: it is the
+// session's target from then on, so saving the profile that was left offers R back to it.
+TEST_F(TargetsDialogTest, AfterRToADeadProfileSavingTheOldOneOffersRBack) {
+  write_config(
+      "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n"
+      "socket = \"/run/lab.sock\"\n");
+  f.app.current_target = "local";
+  auto receiver = install_reconnect_channel();
+  open_on("lab");
+  f.key(press(Key::Enter));
+  f.key(typed('R'));
+  ASSERT_TRUE(receiver.try_recv());
+  EXPECT_EQ(f.app.current_target, "lab");
+  f.handle(app_event::Disconnected{});
+  f.handle(app_event::ReconnectFailed{"connect to /run/lab.sock: refused"});
+  EXPECT_EQ(lines()[1], "current session target: lab");
+
+  open_on("local");
+  f.key(press(Key::Enter));
+  EXPECT_EQ(dialog().note,
+            "saved default profile `local` to ~/.config/kov-shell/client.toml; current session "
+            "still uses `lab`. Press R to reconnect now");
+  ASSERT_EQ(dialog().reconnect_offer, "local");
+  f.key(typed('R'));
+  EXPECT_TRUE(receiver.try_recv());
+  EXPECT_EQ(dialog().note, "reconnecting to `local`\u2026");
+  testing::TestConnection back;
+  f.handle(app_event::Reconnected{back.handle()});
+  EXPECT_EQ(f.app.current_target, "local");
+  EXPECT_EQ(dialog().note, "connected to `local`");
+  EXPECT_TRUE(f.app.connected);
+}
+
 TEST_F(TargetsDialogTest, ReconnectProblemsBecomeNotes) {
   const std::string file =
       "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n";

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 
-#include "common/bounded_file.h"
 #include "common/error.h"
 #include "common/logging.h"
 #include "tests/common/file_size_limit.h"
@@ -120,21 +119,31 @@ TEST_F(PromptHistoryFile, ReadErrorsNameTheFile) {
             "read history file " + file.string());
 }
 
-TEST_F(PromptHistoryFile, OnlyARegularFileOfAtMost16MiBIsRead) {
-  common::init_logging();
+// A history that held a big paste is big: kov-tui writes such files itself. It is read whole,
+// and the next save keeps every entry it held.
+TEST_F(PromptHistoryFile, AHistoryOfAnySizeIsReadWholeAndKeptBySaves) {
   const std::string entry(1000, 'x');
-  // The largest history that loads: 16 MiB exactly, in entries of a thousand bytes.
-  std::string largest = "[";
-  size_t entries = 0;
-  for (; largest.size() + entry.size() + 4 <= common::kMaxFileSize; ++entries) {
-    if (entries > 0) largest += ',';
-    largest += '"' + entry + '"';
-  }
-  largest += ']';
-  largest.append(common::kMaxFileSize - largest.size(), ' ');
-  write_file(file, largest);
-  EXPECT_EQ(load_prompt_history(env).size(), entries);
+  std::vector<std::string> entries;
+  while (entries.size() * (entry.size() + 3) < 20 * 1024 * 1024) entries.push_back(entry);
+  const std::string text = serialize_prompt_history(entries);
+  ASSERT_GT(text.size(), 20u * 1024 * 1024);
+  write_file(file, text);
+  EXPECT_EQ(load_prompt_history(env).size(), entries.size());
 
+  PromptHistorySync history(env);
+  std::vector<std::string> list = history.load();
+  ASSERT_EQ(list.size(), entries.size());
+  list.push_back("echo after");
+  history.sync(list);
+  EXPECT_EQ(history.saved(), list);
+  const std::string saved = read_file(file);
+  EXPECT_EQ(saved.size(), text.size() + std::string(",\"echo after\"").size());
+  EXPECT_EQ(parse_prompt_history(saved), list);
+}
+
+TEST_F(PromptHistoryFile, OnlyARegularFileIsRead) {
+  common::init_logging();
+  fs::create_directories(history_dir);
   struct Case {
     const char* name;
     std::function<void()> make;
@@ -145,8 +154,6 @@ TEST_F(PromptHistoryFile, OnlyARegularFileOfAtMost16MiBIsRead) {
        [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file (a FIFO)"},
       {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", file); },
        "not a regular file (a character device)"},
-      {"one byte over 16 MiB", [&] { write_file(file, largest + " "); },
-       "file is larger than 16777216 bytes"},
   };
   struct stat device_before {};
   ASSERT_EQ(::stat("/dev/zero", &device_before), 0);
@@ -182,13 +189,16 @@ TEST_F(PromptHistoryFile, ASaveNeverReplacesWhatIsNotARegularFile) {
     } else {
       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     }
+    EXPECT_EQ(
+        error_messages([&] { save_prompt_history(env, {"a"}); }),
+        (std::vector<std::string>{"open history file " + file.string(), "not a regular file"}));
     PromptHistorySync history(env);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(history.load().empty());
     history.sync({"a"});
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("failed to save prompt history"), std::string::npos) << log;
-    EXPECT_NE(log.find("not a regular file"), std::string::npos) << log;
+    EXPECT_NE(log.find("open history file"), std::string::npos) << log;
     EXPECT_TRUE(history.saved().empty());
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(fs::is_symlink(file), linked);
@@ -254,10 +264,12 @@ TEST_F(PromptHistoryFile, SyncSavesChangesAndRetriesAFailedSave) {
   fs::remove(file);
   fs::create_directory(file);  // the rename cannot replace a directory
   ::testing::internal::CaptureStderr();
+  // Tried again after every event, a tick each second: the warning comes once per run.
   history.sync({"old", "new", "third"});
   history.sync({"old", "new", "third"});
+  history.sync({"old", "new", "third", "fourth"});
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(count_of(log, "failed to save prompt history"), 2u) << log;
+  EXPECT_EQ(count_of(log, "failed to save prompt history"), 1u) << log;
   EXPECT_EQ(history.saved(), (std::vector<std::string>{"old", "new"}));
   fs::remove(file);
   history.sync({"old", "new", "third"});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/logging.h"
 #include "tests/tui/term/key_events.h"
 
 namespace kov::tui::term {
@@ -174,80 +175,94 @@ TEST(InputDecoder, PasteIsOneEventAcrossFeeds) {
                                                    "c"}}));
 }
 
-// A paste start whose end marker never comes must not swallow the keys after it for ever: the
-// reader ends it after a pause (end_paste), and the decoder itself after kMaxPaste bytes.
-TEST(InputDecoder, UnterminatedPasteEndsAndKeysFollow) {
+// Bracketed paste exists so that pasted text never runs: whatever comes before the end marker,
+// however it is split and however long the pauses (the reader flushes after each quiet spell),
+// is text of the one paste, line breaks and escape sequences included.
+TEST(InputDecoder, APasteIsNeverTyped) {
   struct Case {
     const char* name;
-    std::vector<std::string> before;  // fed before the reader gives up on the paste
+    std::vector<std::string> feeds;  // each followed by a flush, as after a pause
     std::string paste;
   } cases[] = {
-      {"text", {"\x1b[200~half a paste\r\n"}, "half a paste\r\n"},
-      {"nothing", {"\x1b[200~"}, ""},
-      {"across feeds", {"x\x1b[200~one ", "two \xE4\xB8", "\xAD"}, "one two \xE4\xB8\xAD"},
-      // Bytes kept as the possible start of the end marker are part of what came.
-      {"cut marker", {"\x1b[200~abc\x1b[20"}, "abc\x1b[20"},
+      {"line breaks after a pause",
+       {"\x1b[200~echo first-half", "\recho SECOND-HALF-RAN\r"},
+       "echo first-half\recho SECOND-HALF-RAN\r"},
+      {"nothing yet", {"\x1b[200~"}, ""},
+      {"a character split by the pause",
+       {"\x1b[200~one ", "two \xE4\xB8", "\xAD"},
+       "one two \xE4\xB8\xAD"},
+      // Bytes that could start the end marker, but do not end it, are text.
+      {"a cut marker", {"\x1b[200~abc\x1b[20", "0~\x04\x1b[201"}, "abc\x1b[200~\x04\x1b[201"},
   };
   for (const Case& c : cases) {
     InputDecoder d;
     std::vector<Event> events;
-    for (const std::string& bytes : c.before) d.feed(bytes, events);
-    d.flush(events);  // the escape wait changes nothing inside a paste
+    for (const std::string& bytes : c.feeds) {
+      d.feed(bytes, events);
+      d.flush(events);
+    }
     EXPECT_TRUE(d.in_paste()) << c.name;
-    const bool typed_x = c.before.front().front() == 'x';
-    EXPECT_EQ(events.size(), typed_x ? 1u : 0u) << c.name;
-    events.clear();
-    d.end_paste(events);
+    EXPECT_TRUE(events.empty()) << c.name;
+    d.feed("\x1b[201~q\r", events);
     EXPECT_FALSE(d.in_paste()) << c.name;
-    d.feed("q\x04", events);
-    EXPECT_EQ(events, (std::vector<Event>{PasteEvent{c.paste}, ch('q'), ch('d', M::Ctrl)}))
+    EXPECT_EQ(events, (std::vector<Event>{PasteEvent{c.paste}, ch('q'), press(Key::Enter)}))
         << c.name;
-    // Without an open paste there is nothing to end.
-    events.clear();
-    d.end_paste(events);
-    EXPECT_TRUE(events.empty());
   }
 }
 
-TEST(InputDecoder, PasteEndsAfterSixteenMebibytesOfText) {
+size_t count_of(const std::string& text, std::string_view word) {
+  size_t n = 0;
+  for (size_t pos = text.find(word); pos != std::string::npos; pos = text.find(word, pos + 1)) ++n;
+  return n;
+}
+
+// Past its first 16 MiB a paste keeps nothing more (memory stays bounded), yet it goes on up to
+// its end marker: the rest is dropped, never typed, and one warning says so.
+TEST(InputDecoder, APasteKeepsItsFirstSixteenMebibytesAndDropsTheRest) {
   constexpr size_t kMax = InputDecoder::kMaxPaste;
   static_assert(kMax == 16 * 1024 * 1024);
+  common::init_logging();
   struct Case {
     const char* name;
-    std::string text;  // after the paste start; no end marker unless it says so
-    size_t pasted;     // bytes of the first PasteEvent
-    std::vector<Event> after;
+    std::string text;  // between the markers
+    size_t kept;       // bytes of the PasteEvent: 'a' up to its last ones, `kept_end`
+    std::string kept_end;
+    bool warned;
   } cases[] = {
-      {"cap then keys",
-       std::string(kMax, 'a') + "xy\x04",
-       kMax,
-       {ch('x'), ch('y'), ch('d', M::Ctrl)}},
-      {"a character across the cap",
-       std::string(kMax - 1, 'a') + "\xC3\xA9z",
-       kMax - 1,
-       {ch(U'\u00e9'), ch('z')}},
-      {"end marker right at the cap", std::string(kMax, 'a') + "\x1b[201~z", kMax, {ch('z')}},
-      {"end marker past the cap",
-       std::string(kMax, 'a') + "bc\x1b[201~z",
-       kMax,
-       {ch('b'), ch('c'), ch('z')}},
+      {"the most that is kept", std::string(kMax, 'a'), kMax, "", false},
+      {"lines past the cap", std::string(kMax, 'a') + "\recho INJECTED\r\x04", kMax, "", true},
+      {"a character across the cap", std::string(kMax - 1, 'a') + "\xC3\xA9z", kMax - 1, "", true},
+      {"a character that ends at the cap", std::string(kMax - 2, 'a') + "\xC3\xA9z", kMax,
+       "\xC3\xA9", true},
+      {"megabytes past the cap", std::string(kMax + 3 * 1024 * 1024, 'a'), kMax, "", true},
   };
   for (const Case& c : cases) {
     InputDecoder d;
     std::vector<Event> events;
+    ::testing::internal::CaptureStderr();
     d.feed("\x1b[200~", events);
-    // In terminal-sized reads.
-    for (size_t at = 0; at < c.text.size(); at += 4096) {
-      d.feed(std::string_view(c.text).substr(at, 4096), events);
+    // In terminal-sized reads, each as if a pause followed it; nothing comes out before the end
+    // marker.
+    const std::string bytes = c.text + "\x1b[201~z";
+    bool early = false;
+    for (size_t at = 0; at < bytes.size(); at += 4093) {
+      d.feed(std::string_view(bytes).substr(at, 4093), events);
+      d.flush(events);
+      if (at + 4093 < c.text.size() && !events.empty()) early = true;
     }
-    d.flush(events);
-    ASSERT_FALSE(events.empty()) << c.name;
-    const auto* paste = std::get_if<PasteEvent>(&events.front());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(early) << c.name;
+    ASSERT_EQ(events.size(), 2u) << c.name;
+    const auto* paste = std::get_if<PasteEvent>(&events[0]);
     ASSERT_NE(paste, nullptr) << c.name;
-    EXPECT_EQ(paste->text.size(), c.pasted) << c.name;
-    EXPECT_EQ(paste->text.find_first_not_of('a'), std::string::npos) << c.name;
-    EXPECT_EQ(std::vector<Event>(events.begin() + 1, events.end()), c.after) << c.name;
+    ASSERT_EQ(paste->text.size(), c.kept) << c.name;
+    const size_t letters = c.kept - c.kept_end.size();
+    EXPECT_EQ(paste->text.find_first_not_of('a'), c.kept_end.empty() ? std::string::npos : letters)
+        << c.name;
+    EXPECT_EQ(paste->text.substr(letters), c.kept_end) << c.name;
+    EXPECT_EQ(events[1], Event(ch('z'))) << c.name;
     EXPECT_FALSE(d.in_paste()) << c.name;
+    EXPECT_EQ(count_of(log, "paste too large"), c.warned ? 1u : 0u) << c.name << ": " << log;
   }
 }
 

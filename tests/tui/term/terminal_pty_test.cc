@@ -343,17 +343,17 @@ TEST(InputReader, ReadsKeysPasteAndResizeFromATerminal) {
 namespace kov::tui::term {
 namespace {
 
-// A paste start whose end marker never comes: two quiet seconds after the last byte, what came
-// is the paste, and the keys after it are keys again (Ctrl+D quits once more). The loop waits
-// with no timeout of its own, so the paste's wait is what wakes it.
-TEST(RunTerminalInput, AnUnterminatedPasteEndsAfterTwoQuietSeconds) {
-  using Clock = std::chrono::steady_clock;
+// What a terminal sends for a paste never comes out as keys, however long it pauses and however
+// big it is: a pause longer than any wait of the reader, and a paste past its 16 MiB cap, each
+// followed by lines that would run as commands if they were typed. Only the end marker ends the
+// paste; the keys after it are keys again (Ctrl+D ends the loop).
+TEST(RunTerminalInput, APasteIsNeverTypedWhateverItsPausesOrSize) {
   int master = -1, slave = -1;
   ASSERT_TRUE(open_raw_pty(master, slave));
   InputReader reader(slave);
   std::mutex mutex;
   std::condition_variable arrived;
-  std::vector<std::pair<Event, Clock::time_point>> got;
+  std::vector<Event> got;
   const KeyEvent ctrl_d{KeyCode::character('d'), KeyModifiers::Ctrl};
   std::thread loop([&] {
     run_terminal_input(
@@ -361,33 +361,51 @@ TEST(RunTerminalInput, AnUnterminatedPasteEndsAfterTwoQuietSeconds) {
         [&](Event&& e) {
           std::lock_guard lock(mutex);
           const bool quit = e == Event(ctrl_d);
-          got.emplace_back(std::move(e), Clock::now());
+          got.push_back(std::move(e));
           arrived.notify_all();
           return !quit;
         },
         [](std::string) {});
   });
-  auto wait_for = [&](size_t count) {
-    std::unique_lock lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return got.size() >= count; });
-  };
   auto type = [&](std::string_view bytes) {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    while (!bytes.empty()) {
+      const ssize_t n = write(master, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0);
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  };
+  auto events = [&] {
+    std::lock_guard lock(mutex);
+    return got;
   };
 
-  type("\x1b[200~first half, ");
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // a pause shorter than the wait
-  type("second half");
-  const auto last_input = Clock::now();
-  ASSERT_TRUE(wait_for(1));
-  type("\x04");
-  ASSERT_TRUE(wait_for(2));
+  type("\x1b[200~echo first-half");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  type("\recho SECOND-HALF-RAN\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(events().empty());
+  type("\x1b[201~");
+
+  constexpr size_t kMax = InputDecoder::kMaxPaste;
+  type("\x1b[200~");
+  type(std::string(kMax, 'p'));
+  type("\recho INJECTED\r\x04");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(events().size(), 1u);
+  type("\x1b[201~\x04");
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(60), [&] { return got.size() >= 3; }));
+  }
   loop.join();
-  EXPECT_EQ(got[0].first, Event(PasteEvent{"first half, second half"}));
-  const auto waited = got[0].second - last_input;
-  EXPECT_GE(waited, InputReader::kPasteWait - std::chrono::milliseconds(50));
-  EXPECT_LT(waited, InputReader::kPasteWait + std::chrono::seconds(3));
-  EXPECT_EQ(got[1].first, Event(ctrl_d));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], Event(PasteEvent{"echo first-half\recho SECOND-HALF-RAN\r"}));
+  const auto* big = std::get_if<PasteEvent>(&got[1]);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->text.size(), kMax);
+  EXPECT_EQ(big->text.find_first_not_of('p'), std::string::npos);
+  EXPECT_EQ(got[2], Event(ctrl_d));
   close(master);
   close(slave);
 }
