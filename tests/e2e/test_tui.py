@@ -317,9 +317,12 @@ class InterfaceTest(SandboxTest):
         self.assertEqual(tui.stderr(), b"")
 
     def test_ssh_child_ends_with_the_interface(self):
-        # The child of the first connection, and the child of a reconnection.
+        # The child of the first connection, and the child of a reconnection; every signal that
+        # ends the interface ends the child.
         for signal_number, reconnect in ((signal.SIGTERM, False), (signal.SIGHUP, False),
-                                         (signal.SIGINT, False), (signal.SIGTERM, True)):
+                                         (signal.SIGINT, False), (signal.SIGQUIT, False),
+                                         (signal.SIGUSR1, False), (signal.SIGALRM, False),
+                                         (signal.SIGTERM, True)):
             with self.subTest(signal=signal_number.name, reconnect=reconnect):
                 pid_file = self.box.path(f"ssh-{signal_number}-{reconnect}.pid")
                 _, env = self.use_ssh_profile(pid_file)

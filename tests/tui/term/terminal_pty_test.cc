@@ -187,10 +187,12 @@ TEST(TerminalPty, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
   }
 }
 
-// kov-tui ends its marked children (an ssh child) on these signals, with a handler installed
-// before the terminal is taken: the terminal is still given back first.
+// kov-tui ends its marked children (an ssh child) on every signal that ends it, with a handler
+// installed before the terminal is taken: the terminal is still given back first.
 TEST(TerminalPty, ASignalThatEndsTheChildrenFirstRestoresTheTerminalToo) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN + 1};
+  if (!kSanitized) signals.push_back(SIGSEGV);
+  for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     ChildRun run = run_child(("children-signal:" + std::to_string(signal_number)).c_str());
     EXPECT_EQ(run.output, setup_bytes(true) + tear_down_bytes());
