@@ -274,6 +274,49 @@ TEST(Terminal, DrawsOnlyChangesRedrawsAllOnResizeAndPlacesTheCursor) {
   close(slave);
 }
 
+// For a stop of the process the terminal is given back for a while and then taken again; the
+// screen it finds then is not the one it drew, so the next frame is drawn whole.
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRepaintsEverything) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 6;
+  ws.ws_row = 2;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  auto raw = [&] {
+    termios t{};
+    tcgetattr(slave, &t);
+    return !(t.c_lflag & (ICANON | ECHO));
+  };
+  {
+    Terminal terminal(slave, slave);
+    auto text = [](Frame& f) { f.buffer().set_string(0, 0, "ab", Style{}); };
+    terminal.draw(text);
+    drain(master);
+
+    terminal.suspend();
+    EXPECT_EQ(drain(master), std::string(kLeaveAlternateScreen) + std::string(kShowCursor));
+    EXPECT_FALSE(raw());
+
+    terminal.resume();
+    EXPECT_EQ(drain(master), std::string(kEnterAlternateScreen));
+    EXPECT_TRUE(raw());
+    terminal.draw(text);
+    EXPECT_EQ(drain(master), "\x1b[2J\x1b[1;1Hab\x1b[?25l");
+    terminal.draw(text);
+    EXPECT_EQ(drain(master), "");
+
+    // Once restored for good, neither does anything.
+    terminal.restore();
+    drain(master);
+    terminal.resume();
+    terminal.suspend();
+    EXPECT_EQ(drain(master), "");
+    EXPECT_FALSE(raw());
+  }
+  close(master);
+  close(slave);
+}
+
 TEST(Terminal, FailedInitialisationLeavesNothingSwitchedOn) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);  // not a terminal
