@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 
+#include "common/rotating_log_file.h"
 #include "common/utf8.h"
 #include "common/visible_text.h"
 
@@ -21,7 +21,7 @@ struct Logger {
   bool colour = false;
   bool installed = false;
   // Where lines go; changed under write_mutex.
-  int file_fd = -1;
+  RotatingLogFile* file = nullptr;
   bool to_stderr = true;
 };
 
@@ -81,17 +81,6 @@ const char* level_colour(LogLevel level) {
       return "\x1b[35m";
   }
   return "";
-}
-
-// Writes the whole line or gives up quietly: a log that cannot be written is no reason to disturb
-// anything else.
-void write_quietly(int fd, std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t n = ::write(fd, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    line.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 std::optional<std::string> env_text(const char* name) {
@@ -200,20 +189,19 @@ void log_event(LogLevel level, std::string_view target, std::string_view message
     const std::string line = format_log_line(timestamp, level, target, message, fields, l.colour);
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
-  if (l.file_fd >= 0) {
-    write_quietly(l.file_fd, format_log_line(timestamp, level, target, message, fields, false));
-  }
+  // A log that cannot be written is no reason to disturb anything else: the file drops the line.
+  if (l.file) l.file->append(format_log_line(timestamp, level, target, message, fields, false));
 }
 
-void divert_log(int file_fd, bool to_stderr) {
+void divert_log(RotatingLogFile* file, bool to_stderr) {
   Logger& l = logger();
   std::lock_guard lock(write_mutex);
-  l.file_fd = file_fd;
+  l.file = file;
   l.to_stderr = to_stderr;
 }
 
 void end_log_diversion() {
-  divert_log(-1, true);
+  divert_log(nullptr, true);
 }
 
 }  // namespace kov::common

@@ -12,6 +12,8 @@
 
 namespace kov::common {
 
+class RotatingLogFile;
+
 enum class LogLevel { Error = 1, Warn, Info, Debug, Trace };
 
 struct LogFilter {
@@ -37,11 +39,10 @@ using LogFields = std::vector<std::pair<std::string_view, std::string>>;
 void log_event(LogLevel level, std::string_view target, std::string_view message,
                const LogFields& fields = {});
 
-// While a program's screen owns the terminal, log lines go to `file_fd` (never coloured; -1: no
+// While a program's screen owns the terminal, log lines go to `file` (never coloured; null: no
 // file) and to standard error only when `to_stderr`. A line that cannot be written is dropped:
-// nothing is reported. The descriptor stays the caller's and must stay open until
-// end_log_diversion.
-void divert_log(int file_fd, bool to_stderr);
+// nothing is reported. The file stays the caller's and must live until end_log_diversion.
+void divert_log(RotatingLogFile* file, bool to_stderr);
 // Log lines go to standard error again.
 void end_log_diversion();
 

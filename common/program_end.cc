@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <iterator>
+#include <vector>
 
 namespace kov::common {
 namespace {
@@ -34,16 +36,27 @@ extern "C" void end_marked_children(int signal_number) {
 }  // namespace
 
 void end_children_with_program() {
+  // The faults are not blocked while the handler runs: one inside it must end the program.
+  constexpr int kFaults[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
+  constexpr int kOthers[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM, SIGPIPE, SIGUSR1,
+                             SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                             SIGPWR,  SIGSTKFLT, SIGTRAP,   SIGSYS,  SIGIO};
+  std::vector<int> signals(std::begin(kOthers), std::end(kOthers));
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    signals.push_back(signal_number);
+  }
   struct sigaction action {};
   action.sa_handler = end_marked_children;
   sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&action.sa_mask, signal_number);
-  action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-    // A signal the program was started with ignored stays ignored (`nohup` ignores SIGHUP).
+  for (int signal_number : signals) sigaddset(&action.sa_mask, signal_number);
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
+  signals.insert(signals.end(), std::begin(kFaults), std::end(kFaults));
+  for (int signal_number : signals) {
+    // Only over the default action: a signal the program was started with ignored stays ignored
+    // (`nohup` ignores SIGHUP), and a handler already there (a sanitizer's) stays.
     struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-        current.sa_handler == SIG_IGN) {
+    if (::sigaction(signal_number, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+        current.sa_handler != SIG_DFL) {
       continue;
     }
     ::sigaction(signal_number, &action, nullptr);

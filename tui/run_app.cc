@@ -16,6 +16,7 @@
 #include "tui/debug/frame_capture.h"
 #include "tui/debug/snapshot_update.h"
 #include "tui/event_sources.h"
+#include "tui/job_control.h"
 #include "tui/log_file.h"
 #include "tui/prompt_history_sync.h"
 #include "tui/term/sequences.h"
@@ -111,6 +112,9 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
   EventSources sources =
       spawn_event_sources(runtime, descriptors.input, std::move(reader), std::move(connector));
   app.reconnect_sender = std::move(sources.reconnect);
+  // A stop from the shell gives the terminal back first, and a continue takes it again.
+  std::optional<JobControlSignals> job_control;
+  job_control.emplace(runtime, sources.sender);
   std::shared_ptr<debug::TuiDebugSnapshot> snapshot;
   std::optional<debug::DebugServerHandle> debug_server;
   if (inputs.debug_socket) {
@@ -165,7 +169,16 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
       terminal_mouse = app.mouse_capture;
     }
     if (app.should_quit) break;
+    if (JobControlRequest request = job_control->take(); request != JobControlRequest::None) {
+      if (request == JobControlRequest::Stop) {
+        give_terminal_back_for_stop(terminal, guard.keyboard_enhancement_pushed);
+        job_control->stop_until_continued();
+      }
+      // A failure here is an error end: the guard gives the terminal back.
+      take_terminal_back(terminal, guard.keyboard_enhancement_pushed, terminal_mouse);
+    }
   }
+  job_control.reset();
 
   // Tear-down after the loop ended by itself: the input modes off, then raw mode and the screen;
   // a failure to switch the input modes off becomes the result.

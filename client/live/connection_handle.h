@@ -32,22 +32,26 @@ struct ConnectionHandle {
 
 // Why a request was not queued.
 struct EnqueueError {
-  enum Kind { QueueFull, WriterClosed, MissingCapability };
+  enum Kind { QueueFull, WriterClosed, MissingCapability, TooLarge };
   Kind kind = QueueFull;
-  std::string capability;  // for MissingCapability
+  std::string capability;       // for MissingCapability
+  std::uint64_t body_size = 0;  // for TooLarge: the frame body it would have had
 
   bool operator==(const EnqueueError&) const = default;
 };
 
-// "writer queue is full", "writer task is closed", or the capability gate's refusal message.
+// "writer queue is full", "writer task is closed", the capability gate's refusal message, or
+// "message too large: {} bytes (max 16777216)".
 std::string enqueue_error_text(const EnqueueError& error);
 
 // The request's id, or why it was not queued.
 using EnqueueResult = std::variant<std::uint32_t, EnqueueError>;
 
 // Gate (a refused request uses no id), then the next id (after 4294967295 comes 1), then the
-// queue without waiting: a full or closed queue drops the request, its id stays used. Safe
-// from any thread.
+// size: a request whose frame body would be above the frame limit is refused here, so that it
+// never reaches the writer task (which would end on it and take the connection's writing with
+// it); then the queue without waiting. A request refused for its size, or by a full or closed
+// queue, is dropped and its id stays used. Safe from any thread.
 EnqueueResult enqueue_request(const ConnectionHandle& handle, protocol::RequestPayload payload);
 
 }  // namespace kov::client

@@ -1,10 +1,19 @@
 #include "common/logging.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "common/owned_fd.h"
+#include "common/rotating_log_file.h"
+#include "tests/common/file_size_limit.h"
 
 namespace kov::common {
 namespace {
@@ -77,30 +86,37 @@ TEST(LogLine, PeerTextIsShownEscaped) {
 TEST(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
   ::unsetenv("KOV_LOG");
   init_logging();
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  const int fd = ::fileno(file);
+  std::string pattern = (std::filesystem::temp_directory_path() / "kov-log-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  RotatingLogFile file(OwnedFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "log");
   auto file_text = [&] {
-    std::string text(static_cast<size_t>(::lseek(fd, 0, SEEK_END)), '\0');
-    EXPECT_EQ(::pread(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-    return text;
+    std::ifstream in(dir / "log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   };
   struct Case {
-    int file_fd;
+    RotatingLogFile* file;
     bool to_stderr;
     const char* message;
+    bool file_full;
     bool in_file, on_stderr;
   } cases[] = {
-      {fd, false, "first", true, false},
-      {fd, true, "second", true, true},
-      {-1, false, "third", false, false},
-      {1 << 20, false, "fourth: no such descriptor", false, false},
+      {&file, false, "first", false, true, false},
+      {&file, true, "second", false, true, true},
+      {nullptr, false, "third", false, false, false},
+      {&file, false, "fourth: the file takes no more", true, false, false},
   };
   for (const Case& c : cases) {
-    divert_log(c.file_fd, c.to_stderr);
+    divert_log(c.file, c.to_stderr);
     ::testing::internal::CaptureStderr();
-    log_event(LogLevel::Warn, "test", c.message, {{"peer", "\x1b[2J"}});
-    log_event(LogLevel::Info, "test", "filtered out");
+    {
+      std::optional<testing::FileSizeLimit> full;
+      if (c.file_full) full.emplace(file_text().size());
+      log_event(LogLevel::Warn, "test", c.message, {{"peer", "\x1b[2J"}});
+      log_event(LogLevel::Info, "test", "filtered out");
+    }
     const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string text = file_text();
     EXPECT_EQ(text.find(c.message) != std::string::npos, c.in_file) << c.message << text;
@@ -117,7 +133,7 @@ TEST(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("back on standard error"),
             std::string::npos);
   EXPECT_EQ(file_text().find("back on standard error"), std::string::npos);
-  std::fclose(file);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,10 +4,11 @@ history file and reconnection, in tmux."""
 import os
 import signal
 import stat
+import termios
 import time
 import unittest
 
-from kovtest import WAIT, SandboxTest, kill_quietly, program
+from kovtest import WAIT, SandboxTest, kill_quietly, program, wait_until
 from standin import FAKE_SSH_DIR, StandIn
 from tuitest import DebugClient, TuiSession
 
@@ -182,6 +183,71 @@ class InterfaceTest(SandboxTest):
                 self.assertTerminalGivenBack(tui)
                 self.assertInOrder(tui.output(), SET_UP + [b"kovd:ok"] + TEAR_DOWN)
 
+    def test_a_stop_gives_the_terminal_back_and_a_continue_takes_it_again(self):
+        """Under a shell with job control, a stop sent to kov-tui (SIGTSTP) gives the terminal
+        back before it stops: main screen, no mouse reporting, cursor shown, the shell's line
+        settings. `fg` takes the terminal again and draws the whole screen anew. A stop that
+        cannot be caught (SIGSTOP) leaves the terminal as it is, but the continue takes it again
+        all the same, also after the shell set its own line settings meanwhile."""
+        self.daemon()
+        go_on = self.box.path("go-on")
+        # The shell runs kov-tui as a job and brings it back to the foreground, once the test
+        # says so, for as long as it stops (status 148 by SIGTSTP, 147 by SIGSTOP).
+        script = ('"$@"; s=$?; while [ $s -eq 148 ] || [ $s -eq 147 ]; do '
+                  f'while [ ! -e {go_on} ]; do sleep 0.05; done; rm {go_on}; '
+                  'fg > /dev/null; s=$?; done; exit $s')
+        tui = self.session(argv=["sh", "-mc", script, "sh", program("kov-tui")])
+        tui.wait_for("kovd:ok")
+        shell = tui.pid()
+        with open(f"/proc/{shell}/task/{shell}/children") as f:
+            [pid] = [int(child) for child in f.read().split()]
+        tty = os.open(tui.tmux("display-message", "-p", "-t", "main", "#{pane_tty}").strip(),
+                      os.O_RDWR | os.O_NOCTTY)
+        self.addCleanup(os.close, tty)
+
+        def stopped():
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+        def raw():
+            return termios.tcgetattr(tty)[3] & (termios.ICANON | termios.ECHO) == 0
+
+        def flags_on():
+            flags = tui.flags()
+            return (flags["alternate_on"], flags["mouse_any_flag"], flags["mouse_sgr_flag"],
+                    flags["cursor_flag"]) == (1, 1, 1, 0)
+
+        def given_back():
+            flags = tui.flags()
+            return (flags.pop("cursor_flag") == 1 and set(flags.values()) == {0} and not raw())
+
+        self.assertTrue(flags_on() and raw(), tui.flags())
+        for stop in (signal.SIGTSTP, signal.SIGSTOP):
+            with self.subTest(stop=stop.name):
+                os.kill(pid, stop)
+                wait_until(stopped, describe=lambda: "kov-tui did not stop")
+                if stop == signal.SIGTSTP:
+                    wait_until(given_back, describe=lambda: f"{tui.flags()} raw={raw()}")
+                else:
+                    self.assertTrue(flags_on() and raw(), tui.flags())
+                    # The shell sets its own line settings while the job is stopped.
+                    attributes = termios.tcgetattr(tty)
+                    attributes[3] |= termios.ICANON | termios.ECHO
+                    termios.tcsetattr(tty, termios.TCSANOW, attributes)
+                with open(go_on, "w"):
+                    pass
+                wait_until(lambda: not stopped(), describe=lambda: "kov-tui was not continued")
+                wait_until(lambda: flags_on() and raw(),
+                           describe=lambda: f"{tui.flags()} raw={raw()}")
+                # The whole screen is drawn again, and kov-tui answers keys as before.
+                tui.wait_for("kovd:ok")
+                typed = f"echo {stop.name}"
+                tui.type_text(typed)
+                tui.wait_for(typed)
+                tui.send_keys(*["BSpace"] * len(typed))
+        self.quit(tui)
+        self.assertTerminalGivenBack(tui)
+
     def test_kov_tui_ended_through_kov_gives_the_terminal_back(self):
         self.daemon()
         for number in (signal.SIGTERM, signal.SIGHUP):
@@ -317,9 +383,12 @@ class InterfaceTest(SandboxTest):
         self.assertEqual(tui.stderr(), b"")
 
     def test_ssh_child_ends_with_the_interface(self):
-        # The child of the first connection, and the child of a reconnection.
+        # The child of the first connection, and the child of a reconnection; every signal that
+        # ends the interface ends the child.
         for signal_number, reconnect in ((signal.SIGTERM, False), (signal.SIGHUP, False),
-                                         (signal.SIGINT, False), (signal.SIGTERM, True)):
+                                         (signal.SIGINT, False), (signal.SIGQUIT, False),
+                                         (signal.SIGUSR1, False), (signal.SIGALRM, False),
+                                         (signal.SIGTERM, True)):
             with self.subTest(signal=signal_number.name, reconnect=reconnect):
                 pid_file = self.box.path(f"ssh-{signal_number}-{reconnect}.pid")
                 _, env = self.use_ssh_profile(pid_file)

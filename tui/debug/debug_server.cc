@@ -2,12 +2,15 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/error.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cerrno>
 #include <chrono>
 #include <optional>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -27,6 +30,8 @@ using Body = TuiDebugRequestBody;
 
 using common::use_tuple;
 constexpr auto kFramePoll = std::chrono::milliseconds(50);
+// How long accepting rests after an accept failed for want of descriptors or memory.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr const char* kLogTarget = "kov_tui::debug_server";
 
 TuiDebugResponse ok_response(std::uint32_t id, TuiDebugOk ok) {
@@ -156,21 +161,46 @@ asio::awaitable<void> serve_debug_connection(DebugSocket socket,
   }
 }
 
+// An accept that failed for want of descriptors or memory: the connection waits in the backlog
+// and the next accept fails the same way until some are freed.
+bool out_of_resources(const std::error_code& ec) {
+  if (ec.category() != asio::error::get_system_category() &&
+      ec.category() != std::system_category()) {
+    return false;
+  }
+  const int value = ec.value();
+  return value == EMFILE || value == ENFILE || value == ENOBUFS || value == ENOMEM;
+}
+
 asio::awaitable<void> accept_debug_clients(Acceptor acceptor,
                                            common::Receiver<ShutdownSignal> shutdown,
                                            std::shared_ptr<TuiDebugSnapshot> snapshot,
                                            KeySink sink) {
   using namespace asio::experimental::awaitable_operators;
   const auto executor = co_await asio::this_coro::executor;
+  asio::steady_timer pause(executor);
+  // From an accept that failed for want of resources until one succeeds again, further such
+  // failures go unlogged, and each retry waits kAcceptPause instead of failing at once again.
+  bool out_of_resources_logged = false;
   for (;;) {
     auto next = co_await (shutdown.ready() || acceptor.async_accept(use_tuple));
     if (next.index() == 0) break;
     auto [ec, socket] = std::get<1>(std::move(next));
     if (ec) {
-      common::log_event(common::LogLevel::Warn, kLogTarget, "debug server accept failed",
-                        {{"error", socket_error(ec).message()}});
+      const bool resources = out_of_resources(ec);
+      if (!resources || !out_of_resources_logged) {
+        common::log_event(common::LogLevel::Warn, kLogTarget, "debug server accept failed",
+                          {{"error", socket_error(ec).message()}});
+      }
+      if (resources) {
+        out_of_resources_logged = true;
+        pause.expires_after(kAcceptPause);
+        auto waited = co_await (shutdown.ready() || pause.async_wait(use_tuple));
+        if (waited.index() == 0) break;
+      }
       continue;
     }
+    out_of_resources_logged = false;
     if (!debug_peer_allowed(socket)) {
       common::log_event(common::LogLevel::Warn, kLogTarget,
                         "debug client refused: it runs as another user");

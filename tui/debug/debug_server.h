@@ -12,6 +12,9 @@
 //   subscribe acknowledged, then the connection streams a frame event whenever the frame's
 //             plain text changed, polling the snapshot every 50 ms, until a write fails or no
 //             frame can be read
+// An accept that fails is logged as a warning and accepting goes on at once; but when it failed
+// for want of descriptors or memory (the open-file limit reached), only the first such failure
+// until a connection is accepted again is logged, and each retry waits 100 ms.
 // A line that is no request gets id 0 and INVALID_REQUEST "invalid JSON request: {}"; blank
 // lines get nothing. Key sends fail with UNAVAILABLE "kov-tui event loop is not running" once
 // the run loop is gone.

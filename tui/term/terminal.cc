@@ -76,10 +76,11 @@ void Terminal::write(std::string_view bytes) const {
 void Terminal::draw(const std::function<void(Frame&)>& draw) {
   std::string out;
   Rect area = size();
-  if (area != current_.area()) {
+  if (area != current_.area() || repaint_) {
     current_.resize(area);
     previous_.resize(area);
     out += kClearScreen;
+    repaint_ = false;
   } else {
     current_.reset();
   }
@@ -102,6 +103,22 @@ void Terminal::restore() {
   set_terminal_attributes(input_fd_, saved_);
   restored_ = true;
   write(kLeaveAlternateScreen);
+}
+
+void Terminal::suspend() {
+  if (restored_) return;
+  set_terminal_attributes(input_fd_, saved_);
+  std::string bytes(kLeaveAlternateScreen);
+  bytes += kShowCursor;
+  write(bytes);
+  cursor_hidden_ = false;
+}
+
+void Terminal::resume() {
+  if (restored_) return;
+  set_terminal_attributes(input_fd_, raw_attributes(saved_));
+  write(kEnterAlternateScreen);
+  repaint_ = true;
 }
 
 void restore_input_modes(int fd, bool keyboard_enhancement_pushed) {

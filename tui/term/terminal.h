@@ -11,7 +11,11 @@
 // caller fill the frame, then writes the cells that differ from the last frame, places and shows
 // the cursor or hides it as the frame asks, and swaps the buffers; the bytes of one frame go out
 // in one write. `restore` sets the saved attributes again and, only when that worked, leaves the
-// alternate screen; it acts once. Destroying the terminal restores it if that has not been done,
+// alternate screen; it acts once. `suspend` gives the terminal back for a while (the process is
+// about to stop): the saved attributes, the alternate screen left, the cursor shown; `resume`
+// takes it again (raw mode, the alternate screen) and makes the next draw repaint the whole
+// screen, whose content is lost. Both do nothing once the terminal was restored; each throws the
+// error of the step that failed. Destroying the terminal restores it if that has not been done,
 // shows the cursor again when a frame hid it (a failure is reported on standard error as "Failed
 // to show the cursor: {}"), and removes the fault layer.
 
@@ -43,6 +47,9 @@ class Terminal {
   void restore();
   bool restored() const { return restored_; }
 
+  void suspend();
+  void resume();
+
   // Writes `bytes` to the output whole, as one group; throws an os error.
   void write(std::string_view bytes) const;
 
@@ -56,6 +63,7 @@ class Terminal {
   FaultLayer fault_layer_;
   bool restored_ = false;
   bool cursor_hidden_ = false;
+  bool repaint_ = false;  // the screen's content is lost: the next draw writes every cell
   Buffer current_;
   Buffer previous_;
 };

@@ -12,6 +12,9 @@
 #include "client/live/shared_connection.h"
 #include "client/live/writer_task.h"
 #include "common/process.h"
+#include "protocol/envelope.h"
+#include "protocol/frame.h"
+#include "protocol/message.h"
 #include "tests/client/live/live_support.h"
 
 namespace kov::client {
@@ -173,9 +176,11 @@ TEST(WriterQueue, PeerResetClosesTheWriter) {
   EXPECT_EQ(handle.next_request_id->load(), before + 1);  // the refused request used its id
 }
 
-// A request whose body is above the frame limit is never framed with a wrapped length: it fails
-// to encode, which ends the writer like a failed write.
-TEST(WriterQueue, RequestAboveTheFrameLimitEndsTheWriter) {
+// A request whose frame body would be above the frame limit (a paste of backslashes doubles in
+// JSON) is refused when it is queued, with the limit's text, and uses its id; it never reaches
+// the writer, which goes on writing: the requests around it reach the daemon, and so does one of
+// the largest body allowed.
+TEST(WriterQueue, RequestAboveTheFrameLimitIsRefusedAndTheLinkKept) {
   SocketPeer peer;
   Runtime runtime;
   Connection connection = peer.connection(runtime.io);
@@ -183,17 +188,25 @@ TEST(WriterQueue, RequestAboveTheFrameLimitEndsTheWriter) {
   SharedConnection shared = new_shared_connection(std::move(connection));
   ConnectionHandle handle = spawn_writer(runtime.io.get_executor(), std::move(shared.writer));
   EXPECT_EQ(id_of(enqueue_request(handle, ping())), 3u);
-  EXPECT_EQ(id_of(enqueue_request(handle, eval(std::string(16 << 20, 'x')))), 4u);
-  EXPECT_THAT(peer.frame_ids(1), ElementsAre(3u));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  EnqueueResult result;
-  do {
-    std::this_thread::sleep_for(1ms);
-    result = enqueue_request(handle, ping());  // accepted or QueueFull until the writer ends
-  } while (result != EnqueueResult(EnqueueError{EnqueueError::WriterClosed}) &&
-           std::chrono::steady_clock::now() < deadline);
-  EXPECT_EQ(result, EnqueueResult(EnqueueError{EnqueueError::WriterClosed}));
-  EXPECT_FALSE(peer.readable(50ms));  // nothing of the large request was written
+
+  // What an Eval's body holds besides its input (for ids of one digit).
+  const std::size_t overhead =
+      protocol::serialize_message(protocol::Message{protocol::Request{4, std::nullopt, eval("")}})
+          .size();
+  const std::string at_the_limit(protocol::MAX_MESSAGE_BYTES - overhead, 'x');
+  const EnqueueResult one_past = enqueue_request(handle, eval(at_the_limit + "x"));
+  EXPECT_EQ(one_past, EnqueueResult(EnqueueError{
+                          EnqueueError::TooLarge, {}, protocol::MAX_MESSAGE_BYTES + 1}));
+  EXPECT_EQ(enqueue_error_text(std::get<EnqueueError>(one_past)),
+            "message too large: 16777217 bytes (max 16777216)");
+  const EnqueueResult backslashes = enqueue_request(handle, eval(std::string(9 << 20, '\\')));
+  ASSERT_TRUE(std::holds_alternative<EnqueueError>(backslashes));
+  EXPECT_EQ(std::get<EnqueueError>(backslashes).kind, EnqueueError::TooLarge);
+  EXPECT_EQ(std::get<EnqueueError>(backslashes).body_size, (18u << 20) + overhead);
+
+  EXPECT_EQ(id_of(enqueue_request(handle, eval(at_the_limit))), 6u);
+  EXPECT_EQ(id_of(enqueue_request(handle, ping())), 7u);
+  EXPECT_THAT(peer.frame_ids(3), ElementsAre(3u, 6u, 7u));
 }
 
 }  // namespace

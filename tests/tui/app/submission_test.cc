@@ -97,6 +97,29 @@ TEST(Submission, UnsendableLinesBecomeErrorRecordsAtOnce) {
   }
 }
 
+// A pasted line whose request would be above the frame limit (backslashes double in JSON) gets
+// its error record at once, like any request that cannot be sent; the connection stays, and the
+// next line goes out on it.
+TEST(Submission, ALineTooLargeForOneFrameIsRefusedAndTheNextOneSent) {
+  AppFixture f;
+  f.connect();
+  f.handle(app_event::Submit{std::string(9 << 20, '\\')});
+  ASSERT_EQ(f.app.main_view.records.size(), 1u);
+  const std::string& body = f.last_record().body;
+  EXPECT_TRUE(body.starts_with("Error [transport]: failed to send command: message too large: "))
+      << body.substr(0, 200);
+  EXPECT_TRUE(body.ends_with(" bytes (max 16777216)")) << body.substr(0, 200);
+  EXPECT_EQ(f.last_record().status, RecordStatus::Error);
+  EXPECT_TRUE(f.app.pending_requests.empty());
+  EXPECT_TRUE(f.app.status_bar.idle);
+  EXPECT_TRUE(f.sent().empty());
+
+  const std::uint32_t id = f.submit("echo next");
+  f.respond(id, protocol::ok::EvalText{"next"});
+  EXPECT_EQ(f.last_record().body, "next");
+  EXPECT_EQ(f.last_record().status, RecordStatus::Success);
+}
+
 TEST(Submission, ClearWhilePendingChangesNothing) {
   AppFixture f;
   f.connect();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/logging.h"
 #include "tests/tui/prog/temp_dir.h"
 #include "tui/debug/frame_capture.h"
 #include "tui/term/buffer.h"
@@ -329,6 +331,81 @@ TEST_F(DebugServerTest, ShutdownStopsAcceptingOnly) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(Peer(second).connected());
+}
+
+// At the open-file limit an accept fails until a descriptor is free again: accepting rests
+// between tries instead of spinning, the warning is written once per such time, and the client
+// waiting in the backlog is served as soon as the limit allows.
+TEST_F(DebugServerTest, AtTheOpenFileLimitAcceptingRestsAndWarnsOnce) {
+  ::unsetenv("KOV_LOG");
+  common::init_logging();
+  start();
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  // A connection made while the server cannot take one: its socket is the last descriptor the
+  // limit allows.
+  auto connect_at_the_limit = [&] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    rlimit lowered = limit;
+    lowered.rlim_cur = static_cast<rlim_t>(fd) + 1;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  };
+  // The reply line, or what came of it before the end ("" when the connection was dropped).
+  auto ask = [](int fd, const std::string& request) {
+    const std::string line = request + "\n";
+    ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char c;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') reply.push_back(c);
+    return reply;
+  };
+  auto warnings = [](const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("debug server accept failed"); at != std::string::npos;
+         at = log.find("debug server accept failed", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+
+  for (int episode = 0; episode < 2; ++episode) {
+    ::testing::internal::CaptureStderr();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const int fd = connect_at_the_limit();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(ask(fd, R"({"id":1,"command":"send-keys","keys":[]})"),
+              R"({"id":1,"ok":{"ack":{}}})");
+    ::close(fd);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings(log), 1u) << log.substr(0, 2000);
+    EXPECT_NE(log.find("error=Too many open files (os error 24)"), std::string::npos) << log;
+    const auto cpu_us = [](const rusage& u) {
+      return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
+             u.ru_stime.tv_usec;
+    };
+    EXPECT_LT(cpu_us(after) - cpu_us(before), 250000) << "the accept loop spun";
+  }
+
+  // A shutdown ends the rest at once: the waiting client is never served.
+  ::testing::internal::CaptureStderr();
+  const int fd = connect_at_the_limit();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  handle_->shut_down();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(ask(fd, R"({"id":2,"command":"send-keys","keys":[]})"), "");
+  ::close(fd);
+  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -187,10 +187,12 @@ TEST(TerminalPty, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
   }
 }
 
-// kov-tui ends its marked children (an ssh child) on these signals, with a handler installed
-// before the terminal is taken: the terminal is still given back first.
+// kov-tui ends its marked children (an ssh child) on every signal that ends it, with a handler
+// installed before the terminal is taken: the terminal is still given back first.
 TEST(TerminalPty, ASignalThatEndsTheChildrenFirstRestoresTheTerminalToo) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN + 1};
+  if (!kSanitized) signals.push_back(SIGSEGV);
+  for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     ChildRun run = run_child(("children-signal:" + std::to_string(signal_number)).c_str());
     EXPECT_EQ(run.output, setup_bytes(true) + tear_down_bytes());
@@ -268,6 +270,49 @@ TEST(Terminal, DrawsOnlyChangesRedrawsAllOnResizeAndPlacesTheCursor) {
   termios after{};
   tcgetattr(slave, &after);
   EXPECT_TRUE(after.c_lflag & ICANON);
+  close(master);
+  close(slave);
+}
+
+// For a stop of the process the terminal is given back for a while and then taken again; the
+// screen it finds then is not the one it drew, so the next frame is drawn whole.
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRepaintsEverything) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 6;
+  ws.ws_row = 2;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  auto raw = [&] {
+    termios t{};
+    tcgetattr(slave, &t);
+    return !(t.c_lflag & (ICANON | ECHO));
+  };
+  {
+    Terminal terminal(slave, slave);
+    auto text = [](Frame& f) { f.buffer().set_string(0, 0, "ab", Style{}); };
+    terminal.draw(text);
+    drain(master);
+
+    terminal.suspend();
+    EXPECT_EQ(drain(master), std::string(kLeaveAlternateScreen) + std::string(kShowCursor));
+    EXPECT_FALSE(raw());
+
+    terminal.resume();
+    EXPECT_EQ(drain(master), std::string(kEnterAlternateScreen));
+    EXPECT_TRUE(raw());
+    terminal.draw(text);
+    EXPECT_EQ(drain(master), "\x1b[2J\x1b[1;1Hab\x1b[?25l");
+    terminal.draw(text);
+    EXPECT_EQ(drain(master), "");
+
+    // Once restored for good, neither does anything.
+    terminal.restore();
+    drain(master);
+    terminal.resume();
+    terminal.suspend();
+    EXPECT_EQ(drain(master), "");
+    EXPECT_FALSE(raw());
+  }
   close(master);
   close(slave);
 }
