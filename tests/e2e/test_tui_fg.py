@@ -2,6 +2,7 @@
 
 import base64
 import re
+import time
 import unittest
 
 from kovtest import WAIT, SandboxTest, wait_until
@@ -129,6 +130,27 @@ class ForegroundTest(SandboxTest):
         self.tui.tmux("paste-buffer", "-p", "-t", "main")
         self.tui.send_keys("Enter")
         self.tui.wait_for("│^[[200~one^[[201~")
+
+    def test_a_repeat_after_a_mark_in_the_last_column_leaves_the_job_detachable(self):
+        # The row is filled to its last column but one, then a character with a combining mark
+        # goes into the last column and is repeated: the emulator library looped for ever on
+        # the mark (read on its own after the charset selection) and no key was answered.
+        self.submit("read go; c=$(stty size | cut -d' ' -f2); printf '\\033(B'; "
+                    "printf \"%$((c-1))s\" '' | tr ' ' x; printf 'a\\314\\201\\033[b'; echo; "
+                    "echo after; sleep 30")
+        self.tui.wait_for("J1")
+        self.submit(":fg J1")
+        self.tui.wait_for(" FG J1 · CONTROL ")
+        self.wait_until(lambda: {"cols": 98, "rows": 27} in self.sent("FgResize"))
+        self.tui.send_keys("Enter")
+        self.tui.wait_for("│after")
+        self.assertIn("│" + "x" * 97 + "a│", self.tui.screen())
+
+        sent = time.monotonic()
+        self.tui.send_keys("C-z")
+        self.wait_until(lambda: self.sent("FgDetach"))
+        self.assertLess(time.monotonic() - sent, 1.0)
+        self.tui.wait_for("┌ Display ")
 
     def wait_until(self, predicate, timeout=WAIT):
         wait_until(predicate, timeout, lambda: f"screen:\n{self.tui.screen_text()}")

@@ -1,6 +1,7 @@
 #include "tui/emulator/sequence_guard.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/utf8.h"
 #include "tui/emulator/control_bytes.h"
@@ -19,6 +20,9 @@ constexpr std::size_t kMaxLeaderOrIntermediates = 15;
 constexpr std::size_t kMaxStringBytes = 4096;
 constexpr unsigned kMaxCombiningMarks = 5;
 constexpr std::string_view kReplacementText = "\xef\xbf\xbd";  // U+FFFD
+// The settings a settings query (DCS $ q) may ask for: those the library reports.
+constexpr std::string_view kSettingsQuery = "$q";
+constexpr std::array<std::string_view, 5> kSettingsReported = {"m", "r", "s", " q", "\"q"};
 // Below this the library joins no character to the one before and draws none wide.
 constexpr char32_t kFirstJoinedOrWide = 0x300;
 
@@ -52,6 +56,11 @@ char32_t decode(std::string_view sequence) {
 }
 
 }  // namespace
+
+void SequenceGuard::set_columns(std::uint16_t columns) {
+  one_column_ = columns <= 1;
+  cursor_may_have_moved();
+}
 
 void SequenceGuard::filter(std::string_view bytes, std::string& out) {
   std::size_t at = 0;
@@ -107,6 +116,7 @@ void SequenceGuard::text_byte(unsigned char byte, std::string& out) {
     if (byte == kEsc) {
       start_escape();
     } else if (byte != 0x00 && byte != kDel && byte != kCan && byte != kSub) {
+      cursor_may_have_moved();
       out.push_back(static_cast<char>(byte));
     }
     return;
@@ -147,17 +157,31 @@ void SequenceGuard::drew_character(bool wide) {
   marks_ = 0;
   last_glyph_has_width_ = true;
   last_glyph_wide_ = wide;
+  marks_unsettled_ = false;
   after_character_ = true;
 }
 
-// A combining mark: whether it is passed on. The library joins it to the character before when
-// the cursor has not moved since; otherwise it draws it alone, a glyph of no width.
+// A combining mark: whether it is passed on. After anything but text the library draws it
+// alone, a glyph of no width; right after a character it may join it or not.
 bool SequenceGuard::drew_mark() {
   if (marks_ >= kMaxCombiningMarks) return false;
   ++marks_;
-  if (!after_character_) last_glyph_has_width_ = false;
+  if (!after_character_) {
+    last_glyph_has_width_ = false;
+    marks_unsettled_ = false;
+  } else if (last_glyph_has_width_) {
+    marks_unsettled_ = true;
+  }
   after_character_ = true;
   return true;
+}
+
+// Something other than text reached the library, or the screen changed size: marks it drew
+// alone may no longer lie under its cursor, so unsettled marks count as drawn alone.
+void SequenceGuard::cursor_may_have_moved() {
+  if (!marks_unsettled_) return;
+  marks_unsettled_ = false;
+  last_glyph_has_width_ = false;
 }
 
 // One valid UTF-8 character.
@@ -199,6 +223,7 @@ void SequenceGuard::sequence_byte(unsigned char byte, std::string& out) {
     return;
   }
   if (byte < 0x20) {
+    cursor_may_have_moved();
     out.push_back(static_cast<char>(byte));  // a control acts at once, the sequence goes on
     return;
   }
@@ -264,9 +289,12 @@ void SequenceGuard::escape_byte(unsigned char byte, std::string& out) {
   const bool library_misreads = byte == '[' || byte == ']' || byte == 'P';
   if (byte <= 0x7e) {
     if (!overflow_ && !library_misreads) {
+      cursor_may_have_moved();
       out.push_back(static_cast<char>(kEsc));
       out += intermediates_;
       out.push_back(static_cast<char>(byte));
+      // The saved cursor may lie off a screen that shrank since it was saved.
+      if (byte == '8' && intermediates_.empty()) feed_library_(out);
     }
     return;
   }
@@ -323,10 +351,12 @@ void SequenceGuard::end_control_sequence(char final_byte, std::string& out) {
   if (overflow_) return;
   const std::size_t count = parameters_.size();
   const bool plain = leader_.empty() && intermediates_.empty();
-  if (final_byte == 'b' && plain && !last_glyph_has_width_) return;  // REP would loop forever
-  if (final_byte == 'b' && plain && last_glyph_wide_) {
-    write_wide_repeat(out);
-  } else if (final_byte == 'm' && plain) {
+  if (final_byte == 'b' && plain) {
+    write_repeat(out);
+    return;
+  }
+  cursor_may_have_moved();
+  if (final_byte == 'm' && plain) {
     write_sgr(out);
   } else if ((final_byte == 'h' || final_byte == 'l') && intermediates_.empty() &&
              (leader_.empty() || leader_ == "?")) {
@@ -383,14 +413,26 @@ void SequenceGuard::write_sgr(std::string& out) const {
   flush(count);
 }
 
-// REP of a wide character: the library writes a copy at every other column from the cursor on,
+// REP: the library repeats its last glyph, and loops forever on one of no width. Marks that
+// followed a character were drawn alone if the cell under the cursor holds one (a mark drawn
+// alone leaves the cursor on it).
+// Of a wide character, the library writes a copy at every other column from the cursor on,
 // while the column is before the cursor's column plus the count and before the end of the row,
 // and so writes past the row once it writes at the row's last column. A count of an even number
 // of the columns left never does.
-void SequenceGuard::write_wide_repeat(std::string& out) {
+void SequenceGuard::write_repeat(std::string& out) {
+  if (marks_unsettled_) {
+    marks_unsettled_ = false;
+    if (feed_library_(out).on_mark_drawn_alone) last_glyph_has_width_ = false;
+  }
+  if (!last_glyph_has_width_) return;
+  if (!last_glyph_wide_) {
+    write_control_sequence(0, std::min(parameters_.size(), kLibraryParameters), 'b', out);
+    return;
+  }
   const Parameter& count = parameters_.front();
   const std::uint32_t wanted = count.present && count.value > 0 ? count.value : 1;
-  const std::uint32_t left = columns_left_(out);
+  const std::uint32_t left = feed_library_(out).columns_left;
   const std::uint32_t fits = std::min(wanted, left - left % 2);
   if (fits == 0) return;
   if (fits == wanted) {
@@ -436,12 +478,21 @@ void SequenceGuard::string_byte(unsigned char byte) {
 
 void SequenceGuard::end_string(std::string& out) {
   state_ = State::Ground;
-  if (!string_kept_) return;
+  if (!string_kept_ || settings_query_unknown_to_library()) return;
+  cursor_may_have_moved();
   out.push_back(static_cast<char>(kEsc));
   out.push_back(string_introducer_);
   out += string_;
   out.push_back(static_cast<char>(kEsc));
   out.push_back('\\');
+}
+
+bool SequenceGuard::settings_query_unknown_to_library() const {
+  const std::string_view string = string_;
+  if (string_introducer_ != 'P' || !string.starts_with(kSettingsQuery)) return false;
+  const std::string_view setting = string.substr(kSettingsQuery.size());
+  return std::find(kSettingsReported.begin(), kSettingsReported.end(), setting) ==
+         kSettingsReported.end();
 }
 
 }  // namespace kov::tui

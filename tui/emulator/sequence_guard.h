@@ -28,15 +28,31 @@
 // Escape sequences
 // - One with intermediate bytes that ends in '[', ']' or 'P' is dropped: the library would read
 //   it as the start of a control sequence or string, and the text after it as its contents.
-// - REP (CSI b) passes on only after a character that takes a column: the library repeats the
-//   last glyph it drew and loops forever when it drew none yet or when that glyph has no width
-//   (a combining mark drawn alone). A combining mark that follows anything but text counts as
-//   drawn alone. The count of a repeat of a wide character is cut to an even number of the
-//   columns left on the cursor's row (dropped when that is none): the library counts columns and
-//   writes the second half of a copy that starts in the row's last column past the row.
+// - REP (CSI b) repeats the library's last glyph; the library loops forever when that glyph has
+//   no width or when it drew none yet. A character's glyph takes its columns. Combining marks
+//   join it when the library reads them in the character's run of text, or later while its
+//   cursor still stands right after the glyph; otherwise it draws them alone, a glyph of no
+//   width, and leaves its cursor on them. So they are drawn alone after anything but text, and
+//   after a character that reached the last column of its row (where the cursor stays on it,
+//   with the wrap pending or autowrap off) when they come in a run of their own (once a charset
+//   is selected, text of 7 bits and the rest are separate runs; a later write is a new run). A
+//   repeat therefore passes on only after a character; when marks followed it, the guard asks
+//   the library whether the cell under its cursor holds a mark drawn alone, and drops the repeat
+//   if so, or if a control, a sequence or a resize came between the marks and the repeat (the
+//   cursor may have left them). The count of a repeat of a wide character is cut to an even
+//   number of the columns left on the cursor's row (dropped when that is none): the library
+//   counts columns and writes the second half of a copy that starts in the row's last column
+//   past the row.
+// - ESC 8 restores the saved cursor as it was: off the screen if the screen has lost rows or
+//   columns since, where a line attribute then writes past the library's rows. The library is
+//   fed ESC 8 at the end of a write, and its cursor is then moved onto the screen (to the
+//   nearest row and column), as terminals keep a restored cursor.
 // Strings
 // - OSC and DCS strings pass on whole up to 4096 bytes and are dropped whole beyond. SOS, PM and
 //   APC strings, whose contents the library would print as text, are dropped.
+// - A settings query (DCS $ q) passes on only for a setting the library reports (SGR, scrolling
+//   region, margins, cursor style, protection): for any other it forms its reply from a bad
+//   address.
 // Everywhere
 // - Controls inside a sequence act at once, as in the library. NUL, DEL, CAN and SUB are not
 //   passed on (the library does nothing with them); CAN and SUB cancel a sequence.
@@ -55,15 +71,21 @@ namespace kov::tui {
 
 class SequenceGuard {
  public:
-  // How many columns are left on the cursor's row, from the cursor to the end of the row, once
-  // the library has been fed `passed_on` (what the guard passed on so far), which the function
-  // feeds it and clears. The guard asks only before it passes on the repeat of a wide character.
-  using ColumnsLeft = std::function<std::uint32_t(std::string& passed_on)>;
+  // What the guard asks of the library's cursor.
+  struct LibraryCursor {
+    std::uint32_t columns_left = 0;    // from the cursor to the end of its row
+    bool on_mark_drawn_alone = false;  // the cell under it holds a combining mark drawn alone
+  };
+  // Feeds the library `passed_on` (what the guard passed on so far) and clears it, brings the
+  // library's cursor onto the screen if it stands off it, and reports the cursor. The guard
+  // calls it only before it passes on a repeat of a wide character or of a character with marks,
+  // and after it passes on ESC 8.
+  using FeedLibrary = std::function<LibraryCursor(std::string& passed_on)>;
 
-  explicit SequenceGuard(ColumnsLeft columns_left) : columns_left_(std::move(columns_left)) {}
+  explicit SequenceGuard(FeedLibrary feed_library) : feed_library_(std::move(feed_library)) {}
 
-  // The width of the screen behind the library (at least 1).
-  void set_columns(std::uint16_t columns) { one_column_ = columns <= 1; }
+  // The width of the screen behind the library (at least 1), set at first and on each resize.
+  void set_columns(std::uint16_t columns);
 
   // Appends to `out` what the library may be fed of `bytes`, which continue the bytes of the
   // earlier calls. A sequence or character not yet complete is held for the next call; a
@@ -88,6 +110,7 @@ class SequenceGuard {
   void replacement(std::string& out);
   void drew_character(bool wide = false);
   bool drew_mark();
+  void cursor_may_have_moved();
   void sequence_byte(unsigned char byte, std::string& out);
   void escape_byte(unsigned char byte, std::string& out);
   void control_sequence_byte(unsigned char byte, std::string& out);
@@ -98,12 +121,13 @@ class SequenceGuard {
   void end_string(std::string& out);
   void end_control_sequence(char final_byte, std::string& out);
   void write_sgr(std::string& out) const;
-  void write_wide_repeat(std::string& out);
+  void write_repeat(std::string& out);
+  bool settings_query_unknown_to_library() const;
   std::size_t sgr_attribute_length(std::size_t at) const;
   void write_control_sequence(std::size_t first, std::size_t end, char final_byte,
                               std::string& out) const;
 
-  ColumnsLeft columns_left_;
+  FeedLibrary feed_library_;
   State state_ = State::Ground;
   bool one_column_ = false;
   // Text
@@ -114,6 +138,9 @@ class SequenceGuard {
   // on one of no width (a combining mark drawn alone) or when none was drawn yet.
   bool last_glyph_has_width_ = false;
   bool last_glyph_wide_ = false;
+  // Marks followed the last character with nothing but text between: the library joined them
+  // to it or drew them alone, which the cell under its cursor tells until the cursor moves.
+  bool marks_unsettled_ = false;
   // Escape and control sequences
   Phase phase_ = Phase::Leader;
   std::string leader_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "tui/emulator/library_character_widths.h"
 #include "tui/emulator/sequence_guard.h"
 #include "tui/emulator/terminal_modes.h"
 
@@ -123,7 +124,7 @@ struct TerminalEmulator::Impl {
   VTermScreenCallbacks callbacks{};
   SequenceGuard guard{[this](std::string& passed_on) {
     write(passed_on);
-    return columns_left();
+    return library_cursor();
   }};
   std::string guarded;  // what the guard passed on of the slice being fed
   TerminalModes modes;
@@ -158,12 +159,34 @@ struct TerminalEmulator::Impl {
     return 1;
   }
 
-  // Feeds the library what the guard passed on, and clears it.
+  // Feeds the library what the guard passed on, and clears it. The cursor then stands on the
+  // screen: the library restores a saved cursor as it was, off a screen that has shrunk since.
   void write(std::string& guarded_bytes) {
-    if (guarded_bytes.empty()) return;
-    modes.scan(guarded_bytes);
-    vterm_input_write(vt, guarded_bytes.data(), guarded_bytes.size());
-    guarded_bytes.clear();
+    if (!guarded_bytes.empty()) {
+      modes.scan(guarded_bytes);
+      vterm_input_write(vt, guarded_bytes.data(), guarded_bytes.size());
+      guarded_bytes.clear();
+    }
+    keep_cursor_on_screen();
+  }
+
+  void keep_cursor_on_screen() {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vt, &rows, &columns);
+    VTermPos position{};
+    vterm_state_get_cursorpos(state, &position);
+    if (position.row < rows && position.col < columns) return;
+    move_cursor(VTermPos{std::min(position.row, rows - 1), std::min(position.col, columns - 1)});
+  }
+
+  // Moves the cursor to `target` with CUP, which counts from the margins in origin mode.
+  void move_cursor(VTermPos target) {
+    feed_own("\x1b[H");
+    VTermPos home{};
+    vterm_state_get_cursorpos(state, &home);
+    feed_own("\x1b[" + std::to_string(std::max(target.row - home.row + 1, 1)) + ";" +
+             std::to_string(std::max(target.col - home.col + 1, 1)) + "H");
   }
 
   // The library keeps the scrolling region when the screen loses rows, even one that now starts
@@ -174,10 +197,7 @@ struct TerminalEmulator::Impl {
     VTermPos position{};
     vterm_state_get_cursorpos(state, &position);
     feed_own("\x1b[r");
-    VTermPos home{};
-    vterm_state_get_cursorpos(state, &home);
-    feed_own("\x1b[" + std::to_string(std::max(position.row - home.row + 1, 1)) + ";" +
-             std::to_string(std::max(position.col - home.col + 1, 1)) + "H");
+    move_cursor(position);
   }
 
   // A sequence of ours, which needs no guard.
@@ -185,8 +205,10 @@ struct TerminalEmulator::Impl {
     vterm_input_write(vt, sequence.data(), sequence.size());
   }
 
-  // From the cursor to the end of its row, which is half the screen on a double-width line.
-  std::uint32_t columns_left() const {
+  // Columns left from the cursor to the end of its row, which is half the screen on a
+  // double-width line; whether the cell under it holds a combining mark, which the library
+  // draws there alone (a mark it joins goes into the cell of its character).
+  SequenceGuard::LibraryCursor library_cursor() const {
     int rows = 0;
     int columns = 0;
     vterm_get_size(vt, &rows, &columns);
@@ -194,7 +216,10 @@ struct TerminalEmulator::Impl {
     vterm_state_get_cursorpos(state, &position);
     const VTermLineInfo* line = vterm_state_get_lineinfo(state, position.row);
     const int width = line && line->doublewidth ? columns / 2 : columns;
-    return static_cast<std::uint32_t>(std::max(width - position.col, 0));
+    const char32_t first = raw_cell(position.row, position.col).chars[0];
+    return SequenceGuard::LibraryCursor{
+        static_cast<std::uint32_t>(std::max(width - position.col, 0)),
+        first != kContinuation && library_joins_to_previous(first)};
   }
 
   VTermScreenCell raw_cell(int row, int column) const {

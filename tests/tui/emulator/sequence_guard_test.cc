@@ -9,9 +9,11 @@
 namespace kov::tui {
 namespace {
 
-// A guard with no library behind it: the cursor's row has `columns_left` columns left.
+// A guard with no library behind it: the cursor's row has `columns_left` columns left and no
+// mark drawn alone lies under the cursor.
 SequenceGuard guard_with_room(std::uint32_t columns_left = 1000) {
-  return SequenceGuard([columns_left](std::string&) { return columns_left; });
+  return SequenceGuard(
+      [columns_left](std::string&) { return SequenceGuard::LibraryCursor{columns_left}; });
 }
 
 // The guard's output for `bytes` fed at once, and fed one byte at a time (which must agree).
@@ -133,6 +135,92 @@ TEST(SequenceGuard, RepeatsOnlyACharacterThatTakesAColumn) {
   });
 }
 
+// Marks right after a character were joined to it or, read in a run of their own once the
+// cursor had stopped on a character in the row's last column, drawn alone: the guard asks the
+// library what lies under its cursor before it passes on their repeat, and drops a repeat that
+// something which may have moved the cursor separates from them.
+TEST(SequenceGuard, ARepeatAfterMarksAsksTheLibraryWhetherTheyWereDrawnAlone) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool drawn_alone;  // the library's answer
+    std::string passed_on;
+    int asked;
+  };
+  const std::string mark = "\xcc\x81";
+  const std::string wide = "\xe4\xb8\xad";
+  const std::vector<Case> cases = {
+      {"joined", "e" + mark + mark + csi("2", 'b'), false, "e" + mark + mark + csi("2", 'b'), 1},
+      {"drawn alone", "e" + mark + csi("2", 'b') + "x", true, "e" + mark + "x", 1},
+      {"asked once", "e" + mark + csi("", 'b') + csi("", 'b'), false,
+       "e" + mark + csi("", 'b') + csi("", 'b'), 1},
+      {"drawn alone, repeated twice", "e" + mark + csi("", 'b') + csi("", 'b'), true, "e" + mark,
+       1},
+      {"a wide character with its mark", wide + mark + csi("9", 'b'), false,
+       wide + mark + csi("4", 'b'), 2},
+      {"no mark", "e" + csi("2", 'b'), false, "e" + csi("2", 'b'), 0},
+      {"a control between", "e" + mark + "\r" + csi("2", 'b'), false, "e" + mark + "\r", 0},
+      {"a sequence between", "e" + mark + csi("1", 'm') + csi("2", 'b'), false,
+       "e" + mark + csi("1", 'm'), 0},
+      {"a string between", "e" + mark + "\x1b]0;t\x07" + csi("2", 'b'), false,
+       "e" + mark + "\x1b]0;t\x1b\\", 0},
+      {"a control inside the repeat", "e" + mark + "\x1b[2\nb", false, "e" + mark + "\n", 0},
+      {"a character after", "e" + mark + "\ry" + csi("2", 'b'), true,
+       "e" + mark + "\ry" + csi("2", 'b'), 0},
+  };
+  for (const Case& c : cases) {
+    std::string fed;  // what reached the library before the guard asked
+    int asked = 0;
+    SequenceGuard guard([&](std::string& passed_on) {
+      fed += passed_on;
+      passed_on.clear();
+      ++asked;
+      return SequenceGuard::LibraryCursor{5, c.drawn_alone};
+    });
+    guard.set_columns(80);
+    std::string out;
+    guard.filter(c.bytes, out);
+    EXPECT_EQ(fed + out, c.passed_on) << c.name;
+    EXPECT_EQ(asked, c.asked) << c.name;
+  }
+  // A resize between the marks and the repeat.
+  int asked = 0;
+  SequenceGuard guard([&](std::string& passed_on) {
+    passed_on.clear();
+    ++asked;
+    return SequenceGuard::LibraryCursor{5, false};
+  });
+  guard.set_columns(80);
+  std::string out;
+  guard.filter("e" + mark, out);
+  guard.set_columns(40);
+  guard.filter(csi("2", 'b'), out);
+  EXPECT_EQ(out, "e" + mark);
+  EXPECT_EQ(asked, 0);
+}
+
+// A restored cursor may lie off a screen that shrank since it was saved: the library is fed what
+// came up to ESC 8 (and its cursor brought onto the screen) before anything after it.
+TEST(SequenceGuard, TheLibraryTakesARestoredCursorOnItsOwn) {
+  std::vector<std::string> fed;
+  SequenceGuard guard([&](std::string& passed_on) {
+    fed.push_back(passed_on);
+    passed_on.clear();
+    return SequenceGuard::LibraryCursor{};
+  });
+  std::string out;
+  guard.filter(
+      "a\x1b"
+      "8\x1b#6b\x1b(8c\x1b"
+      "7d",
+      out);
+  EXPECT_EQ(fed, std::vector<std::string>{"a\x1b"
+                                          "8"});
+  EXPECT_EQ(out,
+            "\x1b#6b\x1b(8c\x1b"
+            "7d");
+}
+
 // The library counts a repeat in columns and writes past the row when a copy of a wide
 // character starts in its last column: the count is cut to an even number of the columns left,
 // which the guard asks for once the library has been fed what came before.
@@ -162,7 +250,7 @@ TEST(SequenceGuard, ARepeatOfAWideCharacterStaysInTheColumnsLeft) {
       EXPECT_FALSE(passed_on.empty()) << "the character reaches the library first";
       fed += passed_on;
       passed_on.clear();
-      return c.columns_left;
+      return SequenceGuard::LibraryCursor{c.columns_left};
     });
     guard.set_columns(80);
     std::string out;
@@ -185,6 +273,11 @@ TEST(SequenceGuard, StringsPassWholeOrNotAtAll) {
        "abc"},
       {"an escape ends a string", "\x1b]0;x\x1b[1mB", "\x1b[1mB"},
       {"CAN cancels", "\x1b]0;x\x18y", "y"},
+      {"settings the library reports",
+       "\x1bP$qm\x1b\\\x1bP$qr\x1b\\\x1bP$qs\x1b\\\x1bP$q q\x1b\\\x1bP$q\"q\x07",
+       "\x1bP$qm\x1b\\\x1bP$qr\x1b\\\x1bP$qs\x1b\\\x1bP$q q\x1b\\\x1bP$q\"q\x1b\\"},
+      {"settings it does not", "a\x1bP$qx\x1b\\\x1bP$q m\x1b\\\x1bP$qmm\x07\x1bP$q\x1b\\b", "ab"},
+      {"not a settings query", "\x1bP1$qx\x1b\\\x1bP $qx\x1b\\", "\x1bP1$qx\x1b\\\x1bP $qx\x1b\\"},
   });
 }
 

@@ -290,6 +290,7 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
     std::string text;  // the plain text afterwards
   };
   const std::string wide = "\xe4\xb8\xad";
+  const std::string mark = "\xcc\x81";
   const std::vector<Case> cases = {
       {"an SGR of 17", 24, 80, "before" + sgr_of(17, "1") + "after\n", "beforeafter"},
       {"an SGR of 10000", 24, 80, "a" + sgr_of(10000, "1") + "b", "ab"},
@@ -310,6 +311,22 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
       {"a repeat of a wide character from the last column", 3, 3, wide + "\x1b[b", wide},
       {"a repeat of a wide character on a double-width line", 3, 9,
        "\x1b#6\x1b[2G" + wide + "\x1b[9b", " " + wide},
+      // The library reads the mark in a run of its own and draws it alone on the next row.
+      {"a repeat after a mark on a character in the last column", 3, 10,
+       "\x1b(B" + std::string(9, 'x') + "a" + mark + "\x1b[b\r\nafter",
+       std::string(9, 'x') + "a" + mark + "\nafter"},
+      {"... with autowrap off", 3, 10,
+       "\x1b[?7l\x1b(B" + std::string(9, 'x') + "a" + mark + "\x1b[b\r\nafter",
+       std::string(9, 'x') + mark + "after"},
+      {"... on a double-width line", 3, 10,
+       "\x1b#6\x1b(B" + std::string(4, 'x') + "a" + mark + "\x1b[b", "xxxxa\n" + mark},
+      {"... in the special graphics set", 3, 4, "\x1b(0xxxq" + mark + "\x1b[b",
+       "\xe2\x94\x82\xe2\x94\x82\xe2\x94\x82\xe2\x94\x80" + mark},
+      {"a repeat of a mark joined in the last column", 3, 4, "xxxe" + mark + "\x1b[b",
+       "xxxe" + mark},
+      {"a repeat of a mark joined within the row", 3, 6, "\x1b(Be" + mark + "\x1b[2b",
+       "e" + mark + "e" + mark + "e" + mark},
+      {"a settings query the library does not report", 3, 10, "\x1bP$qx\x1b\\ok", "ok"},
   };
   for (const Case& c : cases) {
     TerminalEmulator emulator(c.rows, c.columns);
@@ -330,10 +347,58 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
   shrunk.resize(1, 2);
   shrunk.feed("yz");
   EXPECT_EQ(shrunk.plain_text(), "yz");
+  // A cursor saved low on the screen and restored once the screen has shrunk: the library put
+  // it off the screen and the line attribute then wrote past its rows.
+  TerminalEmulator restored(10, 10);
+  restored.feed(
+      "\x1b[10;8H\x1b"
+      "7");
+  restored.resize(3, 5);
+  restored.feed(
+      "\x1b"
+      "8\x1b#6ok");
+  EXPECT_EQ(restored.plain_text(), "\n\nok");
   TerminalEmulator emulator(24, 80);
   emulator.feed("before" + sgr_of(17, "1") + "after\n");
   EXPECT_EQ(emulator.cell(0, 6).modifiers, Modifier::Bold);
   EXPECT_EQ(emulator.cell(0, 0).modifiers, Modifier::None);
+}
+
+// A character and its marks anywhere on a row (its last columns too, with the wrap pending or
+// autowrap off, on a line of double width, on the bottom row), the marks read in the
+// character's run of text or in one of their own (after a charset selection, or in a later
+// write): a repeat after them ends and leaves the cursor on the screen.
+TEST(TerminalEmulator, ARepeatAfterMarksEndsWhereverTheyFall) {
+  const std::vector<std::string> characters = {"a", "\xe4\xb8\xad", "\xef\xbf\xbd"};
+  const std::vector<std::string> marks = {"\xcc\x81", "\xe2\x80\x8d",
+                                          "\xef\xb8\x8f\xcc\x81\xe1\x85\xa1"};
+  // Plain; charsets; autowrap off; a line of double width; insert mode; the bottom row, where
+  // the wrap scrolls.
+  const std::vector<std::string> setups = {"",       "\x1b(B",  "\x1b(0",       "\x1b[?7l",
+                                           "\x1b#6", "\x1b[4h", "\x1b[3H\x1b(B"};
+  for (std::uint16_t columns = 2; columns <= 7; ++columns) {
+    for (std::uint16_t filled = 0; filled <= columns; ++filled) {
+      for (const std::string& character : characters) {
+        for (const std::string& mark : marks) {
+          for (const std::string& setup : setups) {
+            for (const bool later_write : {false, true}) {
+              TerminalEmulator emulator(3, columns);
+              emulator.feed(setup + std::string(filled, 'x') + character);
+              if (later_write) {
+                emulator.feed(mark);
+                emulator.feed("\x1b[3b");
+              } else {
+                emulator.feed(mark + "\x1b[3b");
+              }
+              const EmulatorCursor cursor = emulator.cursor();
+              ASSERT_TRUE(cursor.row < 3 && cursor.column < columns)
+                  << testing::PrintToString(setup + std::string(filled, 'x') + character + mark);
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 // A cell shows a character and at most five combining marks; the library kept every mark of a
