@@ -16,6 +16,11 @@ SOURCE_DIR = os.environ.get("KOV_SOURCE_DIR", os.path.join(os.path.dirname(__fil
 # loaded machine. A passing test never waits it out.
 WAIT = 60
 
+# A bound on how quickly something must happen (a key answered while a job floods its screen) is
+# stated for the Release build; a sanitized build runs the same work several times slower, and its
+# test runs multiply the bound by this factor (set by the build).
+LATENCY_SCALE = float(os.environ.get("KOV_TEST_LATENCY_SCALE", "1"))
+
 
 def wait_until(predicate, timeout=WAIT, describe=lambda: ""):
     """Polls the predicate until it holds; an AssertionError with describe()'s text after timeout

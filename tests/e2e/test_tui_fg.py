@@ -5,7 +5,7 @@ import re
 import time
 import unittest
 
-from kovtest import WAIT, SandboxTest, wait_until
+from kovtest import LATENCY_SCALE, WAIT, SandboxTest, wait_until
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -149,7 +149,7 @@ class ForegroundTest(SandboxTest):
         sent = time.monotonic()
         self.tui.send_keys("C-z")
         self.wait_until(lambda: self.sent("FgDetach"))
-        self.assertLess(time.monotonic() - sent, 1.0)
+        self.assertLess(time.monotonic() - sent, 1.0 * LATENCY_SCALE)
         self.tui.wait_for("┌ Display ")
 
     def wait_until(self, predicate, timeout=WAIT):
