@@ -337,6 +337,11 @@ TEST_F(DebugServerTest, ShutdownStopsAcceptingOnly) {
 // between tries instead of spinning, the warning is written once per such time, and the client
 // waiting in the backlog is served as soon as the limit allows.
 TEST_F(DebugServerTest, AtTheOpenFileLimitAcceptingRestsAndWarnsOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The undefined-behaviour checks read an object's type through a pipe, which cannot be made at
+  // the limit: every virtual call on the accepting thread would then be reported as a fault.
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
   ::unsetenv("KOV_LOG");
   common::init_logging();
   start();
