@@ -39,19 +39,13 @@ term::Line tab_bar(const std::vector<std::string>& labels, std::optional<size_t>
   return Line(std::move(spans));
 }
 
-// The rows of the tab's content that fit the body: from the position the user scrolled to, else
-// a snapshot from its start and a followed tab from its end. Only those rows are wrapped.
+// The tab's content from its first row, as far as the body goes: whatever the follow flag says,
+// the body does not scroll. Only the rows that show are wrapped.
 void draw_tab_body(const DisplayTab& tab, Rect body, Style style, Buffer& buffer) {
   buffer.set_style(body.intersection(buffer.area()), style);
   if (body.is_empty()) return;
   const TabContent& content = tab.content;
-  TabPosition top;
-  if (tab.scroll) {
-    top = *tab.scroll;
-  } else if (tab.follow) {
-    top = end_position(content, tab.rows, body.width, body.height);
-  }
-  const std::vector<ShownRow> rows = shown_rows(content, tab.rows, body.width, body.height, top);
+  const std::vector<ShownRow> rows = shown_rows(content, tab.rows, body.width, body.height);
   std::uint16_t y = body.y;
   for (const ShownRow& row : rows) {
     if (row.marker) {

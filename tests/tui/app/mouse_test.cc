@@ -335,14 +335,18 @@ TEST_F(MouseTest, WheelMovesTheSidebarSelectionOrScrollsTheLog) {
   EXPECT_EQ(f.app.main_view.scroll, 1u);
   wheel_down(50, 30);
   EXPECT_EQ(f.app.main_view.scroll, 0u);
-  // Over the input the wheel does nothing; over the Display block it scrolls the active tab
-  // (none here), not the records, and puts the focus on the main view.
+  // Over the Display block (a tab active or not) or the input the wheel does nothing.
   f.app.focus = Focus::Input;
-  wheel_up(50, 38);
-  EXPECT_EQ(f.app.focus, Focus::Input);
   wheel_up(50, 10);
+  wheel_up(50, 38);
   EXPECT_EQ(f.app.main_view.scroll, 0u);
-  EXPECT_EQ(f.app.focus, Focus::Main);
+  EXPECT_EQ(f.app.focus, Focus::Input);
+  open_display_tab_for(f.app, display_target::Preview{"card:0", "record"}, "a\nb\nc\n");
+  wheel_up(50, 10);
+  wheel_down(50, 10);
+  EXPECT_EQ(f.app.main_view.scroll, 0u);
+  EXPECT_EQ(f.app.focus, Focus::Input);
+  EXPECT_EQ(f.app.active_display_tab, 0u);
 }
 
 TEST_F(MouseTest, WheelOverAnEmptySidebarClearsItsSelection) {

@@ -4,6 +4,7 @@
 
 #include "tests/tui/view/screen_text.h"
 #include "tui/app/display_tab.h"
+#include "tui/app/display_tabs.h"
 
 namespace kov::tui::testing {
 namespace {
@@ -232,36 +233,46 @@ TEST(MainView, ActiveIndexPastTheTabsShowsThePlaceholderInWhite) {
   EXPECT_EQ(buffer.cell(1, 2).fg, Color::White);
 }
 
-TEST(MainView, TabThatFollowsShowsTheEndOfItsOutput) {
-  App app = make_app();
-  // Six lines; the last one wraps into two rows of the 28-column body, which has three rows.
-  app.display_tabs.push_back(
-      stream_tab("J1", "l1\nl2\nl3\nl4\nl5\nthe last line is long enough to wrap\n", true));
-  app.active_display_tab = 0;
-  Rows rows = screen_rows(draw_main(app, 6, 6));
-  EXPECT_EQ(rows[2], "│l5                          │");
-  EXPECT_EQ(rows[3], "│the last line is long enough│");
-  EXPECT_EQ(rows[4], "│to wrap                     │");
-  // A snapshot shows its first lines.
-  app.display_tabs[0].follow = false;
-  rows = screen_rows(draw_main(app, 6, 6));
-  EXPECT_EQ(rows[2], "│l1                          │");
-  EXPECT_EQ(rows[4], "│l3                          │");
+TEST(MainView, AFollowedTabShowsItsFirstLinesAsASnapshotDoes) {
+  // Six lines in a body of three rows, and one line that wraps into three rows of a 9-column body:
+  // with follow on or off the body shows the text from its first line.
+  for (const bool follow : {true, false}) {
+    SCOPED_TRACE(follow ? "followed" : "snapshot");
+    App app = make_app();
+    app.display_tabs.push_back(
+        stream_tab("J1", "l1\nl2\nl3\nl4\nl5\nthe last line is long enough to wrap\n", follow));
+    app.active_display_tab = 0;
+    Rows rows = screen_rows(draw_main(app, 6, 6));
+    EXPECT_EQ(rows[2], "│l1                          │");
+    EXPECT_EQ(rows[3], "│l2                          │");
+    EXPECT_EQ(rows[4], "│l3                          │");
+
+    app.display_tabs[0] = stream_tab("J1", "aaaa bbbb cccc dddd eeee ffff", follow);
+    term::Buffer buffer(Rect{0, 0, 11, 9});
+    draw_main_view(app, Rect{0, 0, 11, 5}, Rect{0, 5, 11, 4}, Color::Cyan, Color::DarkGray, buffer);
+    rows = screen_rows(buffer);
+    EXPECT_EQ(rows[2], "│aaaa bbbb│");
+    EXPECT_EQ(rows[3], "│cccc dddd│");
+  }
 }
 
-TEST(MainView, FollowingTabWithOneLongLineShowsItsLastRows) {
+TEST(MainView, OutputAppendedToAFollowedTabShowsOnlyWhileTheBodyHasRowsLeft) {
   App app = make_app();
-  app.display_tabs.push_back(stream_tab("J1", "aaaa bbbb cccc dddd eeee ffff", true));
+  app.display_tabs.push_back(stream_tab("J1", "first\n", true));
   app.active_display_tab = 0;
-  term::Buffer buffer(Rect{0, 0, 11, 9});
-  draw_main_view(app, Rect{0, 0, 11, 5}, Rect{0, 5, 11, 4}, Color::Cyan, Color::DarkGray, buffer);
-  const Rows rows = screen_rows(buffer);
-  EXPECT_EQ(rows[2], "│cccc dddd│");
-  EXPECT_EQ(rows[3], "│eeee ffff│");
+  draw_main(app, 6, 6);
+  for (const char* chunk : {"sec", "ond\nthird\n", "fourth\nfifth\n"}) {
+    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+  }
+  const Rows rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(rows[2], "│first                       │");
+  EXPECT_EQ(rows[3], "│second                      │");
+  EXPECT_EQ(rows[4], "│third                       │");
 }
 
-TEST(MainView, BigTabsShowTheirStartOrTheirEnd) {
-  // One line of 2 MB without a line feed, and 250,000 lines of which the first 50,000 are dropped.
+TEST(MainView, BigTabsShowTheirFirstRows) {
+  // One line of 2 MB without a line feed, and 250,000 lines of which the first 50,000 are dropped:
+  // with follow on or off, the first rows (after the marker row of the dropped lines).
   std::string line;
   for (int i = 0; line.size() < 2'000'000; ++i) line += "w" + std::to_string(i) + " ";
   line += "END";
@@ -269,39 +280,30 @@ TEST(MainView, BigTabsShowTheirStartOrTheirEnd) {
   for (int i = 0; i < 250'000; ++i) lines += std::to_string(i) + "\n";
   struct Case {
     const std::string& content;
-    bool follow;
     std::vector<std::string> body;  // rows 2 to 4
   } cases[] = {
       {line,
-       false,
        {"│w0 w1 w2 w3 w4 w5 w6 w7 w8  │", "│w9 w10 w11 w12 w13 w14 w15  │",
         "│w16 w17 w18 w19 w20 w21 w22 │"}},
-      {line,
-       true,
-       {"│w263881 w263882 w263883     │", "│w263884 w263885 w263886     │",
-        "│w263887 w263888 END         │"}},
       {lines,
-       false,
        {"│--- 50000 earlier lines not │", "│50000                       │",
         "│50001                       │"}},
-      {lines,
-       true,
-       {"│249997                      │", "│249998                      │",
-        "│249999                      │"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.content.size()) + (c.follow ? " bytes followed" : " bytes"));
-    App app = make_app();
-    app.display_tabs.push_back(stream_tab("J1", c.content, c.follow));
-    app.active_display_tab = 0;
-    const Rows rows = screen_rows(draw_main(app, 6, 6));
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 5), c.body);
-    if (&c.content == &line && !c.follow) {
-      // A snapshot's long line is wrapped only as far as the rows shown.
-      const DisplayTab& tab = app.display_tabs[0];
-      const term::LineWrap& wrap = tab.rows.wrap(tab.content, 0, 28, 0);
-      EXPECT_FALSE(wrap.at_end());
-      EXPECT_LT(wrap.rows().size(), 10u);
+    for (const bool follow : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.content.size()) + (follow ? " bytes followed" : " bytes"));
+      App app = make_app();
+      app.display_tabs.push_back(stream_tab("J1", c.content, follow));
+      app.active_display_tab = 0;
+      const Rows rows = screen_rows(draw_main(app, 6, 6));
+      EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 5), c.body);
+      if (&c.content == &line) {
+        // The long line is wrapped only as far as the rows shown.
+        const DisplayTab& tab = app.display_tabs[0];
+        const term::LineWrap& wrap = tab.rows.wrap(tab.content, 0, 28, 0);
+        EXPECT_FALSE(wrap.at_end());
+        EXPECT_LT(wrap.rows().size(), 10u);
+      }
     }
   }
 }
