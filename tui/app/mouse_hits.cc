@@ -32,8 +32,7 @@ std::optional<AppEvent> click_status_bar(const StatusBar& bar, Rect row, std::ui
   return std::nullopt;
 }
 
-std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs,
-                                           std::optional<size_t> active, Rect display,
+std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs, Rect display,
                                            Position position) {
   if (tabs.empty() || display.width < 3 || display.height < 3) return std::nullopt;
   if (position.y != display.y + 1 || position.x < display.x + 1 ||
@@ -42,7 +41,7 @@ std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs,
   }
   size_t start = display.x + 1;
   const std::vector<std::string> labels = display_tab_labels(tabs);
-  for (size_t i = first_shown_label(labels, active, display.width - 2); i < labels.size(); ++i) {
+  for (size_t i = 0; i < labels.size(); ++i) {
     const size_t width = term::display_width(labels[i]);
     if (position.x < start + width) {
       const size_t close_from = start + width - std::min<size_t>(width, 3);

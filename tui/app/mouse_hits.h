@@ -28,10 +28,9 @@ struct TabClick {
 };
 
 // The tab label under `position` in the tab bar of the Display block `display` (its first inner
-// row); labels laid out from the left with no gap, from the first one the bar shows with `active`
-// the active tab.
-std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs,
-                                           std::optional<size_t> active, term::Rect display,
+// row): every label laid out from the bar's left edge with no gap, each as wide as drawing makes
+// it (in display columns).
+std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs, term::Rect display,
                                            term::Position position);
 
 // The record whose card lies under `position` in the Command Log's inner area `inner`.

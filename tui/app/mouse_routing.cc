@@ -98,7 +98,7 @@ std::optional<AppEvent> left_click(App& app, const ScreenLayout& layout, Positio
     return open_sidebar_row(app, row);
   }
   if (std::optional<TabClick> tab =
-          click_display_tabs(app.display_tabs, app.active_display_tab, layout.display, position)) {
+          click_display_tabs(app.display_tabs, layout.display, position)) {
     focus_on(app, Focus::Main);
     if (tab->close) {
       close_display_tab(app, tab->index);

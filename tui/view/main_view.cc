@@ -28,11 +28,11 @@ constexpr std::string_view kPlaceholder =
     "Use `:out J1` for a stdout snapshot, `:tail J1` to follow live stdout, or `:err J1` for "
     "stderr.";
 
-// The labels from the first one the bar shows; the active one black on white.
-term::Line tab_bar(const std::vector<std::string>& labels, std::optional<size_t> active,
-                   size_t width) {
+// Every label from the left edge, one after another (the row cuts them at its right edge); the
+// active one black on white.
+term::Line tab_bar(const std::vector<std::string>& labels, std::optional<size_t> active) {
   std::vector<Span> spans;
-  for (size_t i = first_shown_label(labels, active, width); i < labels.size(); ++i) {
+  for (size_t i = 0; i < labels.size(); ++i) {
     spans.emplace_back(labels[i], i == active ? term::fg_bg(Color::Black, Color::White)
                                               : term::fg_bg(Color::White, Color::DarkGray));
   }
@@ -64,8 +64,8 @@ void draw_display(const App& app, Rect block, Style border, Buffer& buffer) {
   const DisplayParts parts = display_parts(block, app.active_display_tab.has_value());
   const DisplayTab* tab = nullptr;
   if (parts.tab_bar) {
-    term::render(term::Paragraph{term::Text(tab_bar(display_tab_labels(app.display_tabs),
-                                                    app.active_display_tab, parts.tab_bar->width))},
+    term::render(term::Paragraph{term::Text(
+                     tab_bar(display_tab_labels(app.display_tabs), app.active_display_tab))},
                  *parts.tab_bar, buffer);
     if (*app.active_display_tab < app.display_tabs.size()) {
       tab = &app.display_tabs[*app.active_display_tab];

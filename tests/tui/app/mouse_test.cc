@@ -131,26 +131,31 @@ TEST(ClickDisplayTabs, LabelsCrossesAndTheRestOfTheBlock) {
         Case{{57, 2}, TabClick{1, true}}, Case{{58, 2}, std::nullopt}, Case{{30, 2}, std::nullopt},
         Case{{31, 1}, std::nullopt}, Case{{31, 3}, std::nullopt}}) {
     SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
-    EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, c.at), c.want);
+    EXPECT_EQ(click_display_tabs(tabs, display, c.at), c.want);
   }
-  EXPECT_FALSE(click_display_tabs({}, std::nullopt, display, {31, 2}));
-  EXPECT_FALSE(click_display_tabs(tabs, std::nullopt, Rect{30, 1, 2, 22}, {31, 2}));
+  EXPECT_FALSE(click_display_tabs({}, display, {31, 2}));
+  EXPECT_FALSE(click_display_tabs(tabs, Rect{30, 1, 2, 22}, {31, 2}));
 }
 
-TEST(ClickDisplayTabs, TheBarStartsFromTheActiveTabWhenTheTabsBeforeItDoNotFit) {
-  // Six labels of 14 columns in an 88-column bar: the first six fit exactly, the seventh not.
+TEST(ClickDisplayTabs, LabelsCountFromTheLeftEdgeAndTheBarCutsThem) {
+  // Seven labels of 14 columns in an 88-column bar: the seventh starts at column 115 and is cut
+  // after four columns, so its cross is never on the bar.
   std::vector<DisplayTab> tabs;
   for (int i = 0; i < 7; ++i) {
     tabs.push_back(
         tab(display_target::Stream{"J" + std::to_string(i), protocol::OutputStream::Stdout}));
   }
   const Rect display{30, 1, 90, 22};
-  EXPECT_EQ(click_display_tabs(tabs, 5, display, {31, 2}), (TabClick{0, false}));
-  EXPECT_EQ(click_display_tabs(tabs, 5, display, {101, 2}), (TabClick{5, false}));
-  EXPECT_EQ(click_display_tabs(tabs, 5, display, {115, 2}), (TabClick{6, false}));  // cut off
-  EXPECT_EQ(click_display_tabs(tabs, 6, display, {31, 2}), (TabClick{6, false}));
-  EXPECT_EQ(click_display_tabs(tabs, 6, display, {44, 2}), (TabClick{6, true}));
-  EXPECT_EQ(click_display_tabs(tabs, 6, display, {45, 2}), std::nullopt);
+  struct Case {
+    std::uint16_t x;
+    std::optional<TabClick> want;
+  };
+  for (const Case& c :
+       {Case{31, TabClick{0, false}}, Case{101, TabClick{5, false}}, Case{114, TabClick{5, true}},
+        Case{115, TabClick{6, false}}, Case{118, TabClick{6, false}}, Case{119, std::nullopt}}) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(click_display_tabs(tabs, display, {c.x, 2}), c.want);
+  }
 }
 
 TEST(ClickDisplayTabs, WideCharactersCountTheirColumns) {
@@ -158,10 +163,22 @@ TEST(ClickDisplayTabs, WideCharactersCountTheirColumns) {
   const std::vector<DisplayTab> tabs = {tab(display_target::Preview{"p", "中文"}),
                                         tab(display_target::Preview{"q", "x"})};
   const Rect display{0, 0, 40, 10};
-  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {6, 1}), (TabClick{0, false}));
-  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {8, 1}), (TabClick{0, true}));
-  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {9, 1}), (TabClick{0, true}));
-  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {10, 1}), (TabClick{1, false}));
+  EXPECT_EQ(click_display_tabs(tabs, display, {6, 1}), (TabClick{0, false}));
+  EXPECT_EQ(click_display_tabs(tabs, display, {8, 1}), (TabClick{0, true}));
+  EXPECT_EQ(click_display_tabs(tabs, display, {9, 1}), (TabClick{0, true}));
+  EXPECT_EQ(click_display_tabs(tabs, display, {10, 1}), (TabClick{1, false}));
+}
+
+TEST_F(MouseTest, TabClicksCountFromTheFirstTabWhicheverIsActive) {
+  for (int i = 0; i < 7; ++i) {
+    f.app.display_tabs.push_back(
+        tab(display_target::Stream{"J" + std::to_string(i), protocol::OutputStream::Stdout}));
+  }
+  f.app.active_display_tab = 6;  // its label is cut by the bar's right edge
+  click(31, 2);
+  EXPECT_EQ(f.app.active_display_tab, 0u);
+  click(116, 2);
+  EXPECT_EQ(f.app.active_display_tab, 6u);
 }
 
 TEST_F(MouseTest, TabClicksActivateCloseOrOnlyFocus) {

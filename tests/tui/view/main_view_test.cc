@@ -214,13 +214,14 @@ TEST(MainView, TabBarAndBody) {
   EXPECT_TRUE(buffer.cell(1, 2).modifiers.contains(term::Modifier::Bold));
   EXPECT_EQ(buffer.cell(4, 2).fg, Color::White);
 
-  // The active tab does not fit after the ones before it: the bar starts from it.
+  // The bar starts from the first label whichever tab is active, and cuts the labels at its edge.
   app.active_display_tab = 1;
   buffer = draw_main(app, 5, 6);
   rows = screen_rows(buffer);
-  EXPECT_EQ(rows[1], "│ follow stdout J4  ×        │");
-  EXPECT_EQ(buffer.cell(1, 1).fg, Color::Black);
-  EXPECT_EQ(buffer.cell(1, 1).bg, Color::White);
+  EXPECT_EQ(rows[1], "│ stdout J3  ×  follow stdout│");
+  EXPECT_EQ(buffer.cell(1, 1).bg, Color::DarkGray);
+  EXPECT_EQ(buffer.cell(15, 1).fg, Color::Black);
+  EXPECT_EQ(buffer.cell(15, 1).bg, Color::White);
 }
 
 TEST(MainView, ActiveIndexPastTheTabsShowsThePlaceholderInWhite) {
