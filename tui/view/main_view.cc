@@ -1,8 +1,5 @@
 #include "tui/view/main_view.h"
 
-#include <fmt/format.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,53 +100,16 @@ std::string card_title(const CommandRecord& record) {
   return title;
 }
 
-// Lines of a card's body: a final line ending starts no line.
-size_t body_lines(std::string_view body) {
-  const size_t feeds = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
-  return feeds + (!body.empty() && body.back() != '\n' ? 1 : 0);
-}
-
-// How many of a body's `lines` (the first of them in `text`) start on none of the first `rows`
-// rows of a wrapping paragraph `width` columns wide.
-size_t lines_below(const term::Text& text, size_t lines, size_t rows, std::uint16_t width) {
-  size_t row = 0;
-  size_t started = 0;
-  for (const Line& line : text.lines) {
-    if (row >= rows) break;
-    ++started;
-    row += term::line_rows(line, width, true);
-  }
-  return lines - started;
-}
-
-// The lines of a body that a card's inner area cannot show: 0 when every line starts on one of its
-// rows (a wrapped line may still run past the bottom), else the lines that start below the row
-// above the last, which then says how many they are.
-size_t hidden_body_lines(const term::Text& text, size_t lines, Rect inner) {
-  if (inner.height == 0 || inner.width == 0) return 0;
-  if (lines_below(text, lines, inner.height, inner.width) == 0) return 0;
-  return lines_below(text, lines, inner.height - 1u, inner.width);
-}
-
 void draw_card(const CommandRecord& record, Rect area, Buffer& buffer) {
   const Style border = term::fg(status_color(record.status));
   term::render(term::Block{border, Line(card_title(record)), std::nullopt}, area, buffer);
   std::string_view body = record.body;
   if (body.empty() && record.status == RecordStatus::Pending) body = "\u23F3 waiting...";
   if (body.empty() && record.status == RecordStatus::Streaming) body = "\u258C";
+  // Drawn from its first line; what does not fit the card is cut at its bottom border. Lines
+  // below the inner area cannot show, so they are not converted.
   const Rect inner = term::block_inner(area);
-  term::Text text = term::ansi_to_text(body, inner.height);
-  // A body taller than the card: its last row says how many lines are not shown.
-  const size_t hidden = hidden_body_lines(text, body_lines(body), inner);
-  if (hidden == 0) {
-    term::render(term::Paragraph{std::move(text), {}, true}, inner, buffer);
-    return;
-  }
-  Rect rows = inner;
-  rows.height = static_cast<std::uint16_t>(inner.height - 1);
-  term::render(term::Paragraph{std::move(text), {}, true}, rows, buffer);
-  term::render(term::Paragraph{term::Text(Line(fmt::format("\u2026 {} more lines", hidden)))},
-               Rect{inner.x, rows.bottom(), inner.width, 1}, buffer);
+  term::render(term::Paragraph{term::ansi_to_text(body, inner.height), {}, true}, inner, buffer);
 }
 
 void draw_command_log(const App& app, Rect block, Style border, Buffer& buffer) {

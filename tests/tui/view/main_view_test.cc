@@ -90,7 +90,7 @@ TEST(MainView, ThreeFiveRowCardsInTwelveRows) {
 
 // A card whose body does not fit says on its last row how many lines are not shown, in the body's
 // own style; a body that fits has no such row.
-TEST(MainView, CutCardSaysHowManyLinesItHides) {
+TEST(MainView, ACutCardShowsItsBodyFromTheFirstLine) {
   auto numbered = [](size_t lines) {
     std::string body;
     for (size_t i = 1; i <= lines; ++i) body += "line " + std::to_string(i) + "\n";
@@ -102,17 +102,14 @@ TEST(MainView, CutCardSaysHowManyLinesItHides) {
     std::uint16_t log_rows;  // the card gets log_rows - 2 rows, its body two fewer
     Rows inner_rows;         // the card's inner rows, left of its right border
   } cases[] = {
-      {"ten lines in four rows",
-       numbered(10),
-       8,
-       {"line 1", "line 2", "line 3", "\u2026 7 more lines"}},
+      {"ten lines in four rows", numbered(10), 8, {"line 1", "line 2", "line 3", "line 4"}},
       {"four lines in four rows", numbered(4), 8, {"line 1", "line 2", "line 3", "line 4"}},
-      {"two lines in one row", numbered(2), 5, {"\u2026 2 more lines"}},
+      {"two lines in one row", numbered(2), 5, {"line 1"}},
       // The card is sized by lines; a wrapped line pushes the last one out.
       {"a wrapped line",
        "short\nwords that take two rows in a card\nlast",
        7,
-       {"short", "words that take two rows", "\u2026 1 more lines"}},
+       {"short", "words that take two rows", "in a card"}},
       {"a wrapped last line is only cut",
        "short\nwords that take two rows in a card",
        6,
@@ -133,8 +130,6 @@ TEST(MainView, CutCardSaysHowManyLinesItHides) {
       EXPECT_TRUE(starts_with(rows[5 + i], "││" + c.inner_rows[i] + " ")) << rows[5 + i];
     }
     EXPECT_TRUE(starts_with(rows[5 + c.inner_rows.size()], "│└──")) << "the card's bottom border";
-    const std::uint16_t last = std::uint16_t(5 + c.inner_rows.size() - 1);
-    EXPECT_EQ(buffer.cell(2, last).fg, Color::Reset);
   }
 }
 
@@ -144,10 +139,9 @@ TEST(MainView, TwentyThousandJobsInACardOfAFortyRowScreen) {
   App app = make_app();
   app.main_view.records.push_back(record(":jobs", body, RecordStatus::Success));
   const Rows rows = screen_rows(draw_main(app, 20, 20));
-  // 18 inner rows, 16 for the card's body: 15 lines and the marker.
+  // 18 inner rows, 16 for the card's body: its first 16 lines.
   EXPECT_TRUE(starts_with(rows[22], "││J1 running sleep 600 ")) << rows[22];
-  EXPECT_TRUE(starts_with(rows[36], "││J15 running sleep 600 ")) << rows[36];
-  EXPECT_EQ(rows[37], "││\u2026 19985 more lines        ││");
+  EXPECT_TRUE(starts_with(rows[37], "││J16 running sleep 600 ")) << rows[37];
   EXPECT_EQ(rows[38], "│└──────────────────────────┘│");
 }
 
