@@ -5,7 +5,6 @@
 
 #include "tui/app/app_state.h"
 #include "tui/app/display_tab_labels.h"
-#include "tui/app/input_scroll.h"
 #include "tui/app/screen_layout.h"
 #include "tui/app/status_buttons.h"
 #include "tui/app/targets_dialog_text.h"
@@ -63,11 +62,11 @@ std::optional<size_t> record_at(const MainView& view, Rect inner, Position posit
 void click_input_line(App& app, Rect input, Position position) {
   InputLine& line = app.input_line;
   const std::string_view text = line.text;
-  // The clicked line, counted from the first line the area shows: its start and end in the text.
-  const InputScroll scroll = input_scroll(line, input.width, input.height);
-  const size_t wanted = scroll.line + (position.y - input.y);
-  size_t start = scroll.start;
-  size_t index = scroll.line;
+  // The clicked row's line, counted from the first line of the text (the last line below it):
+  // its start and end in the text.
+  const size_t wanted = position.y - input.y;
+  size_t start = 0;
+  size_t index = 0;
   for (size_t nl; index < wanted && (nl = text.find('\n', start)) != std::string_view::npos;
        ++index) {
     start = nl + 1;

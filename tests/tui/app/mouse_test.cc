@@ -313,20 +313,20 @@ TEST_F(MouseTest, InputClicksPlaceTheCursorByColumn) {
   }
 }
 
-// With the cursor below the box's six rows the box shows the lines up to the cursor's: a click
-// lands on the line shown under it.
-TEST_F(MouseTest, InputClicksInAScrolledBoxGoToTheLineShown) {
+// Row k of the input box goes to line k of the text, counted from its first line, wherever the
+// cursor is and however the lines wrap.
+TEST_F(MouseTest, InputClicksGoToTheLineOfTheirRowFromTheFirstLine) {
   f.app.input_line.text = "l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7";
   f.app.input_line.cursor = f.app.input_line.text.size();
-  click(12, 33);  // the top row shows l2
-  EXPECT_EQ(f.app.input_line.cursor, 7u);
+  click(12, 33);  // the top row: l0
+  EXPECT_EQ(f.app.input_line.cursor, 0u);
   f.app.input_line.cursor = f.app.input_line.text.size();
-  click(50, 38);  // the bottom row shows l7
-  EXPECT_EQ(f.app.input_line.cursor, 23u);
-  // With the cursor in the first rows the box shows them.
-  f.app.input_line.cursor = 0;
-  click(13, 33);
-  EXPECT_EQ(f.app.input_line.cursor, 1u);
+  click(50, 38);  // the bottom row: l5
+  EXPECT_EQ(f.app.input_line.cursor, 17u);
+  // The first line wraps onto the box's second row, which still goes to the second line.
+  f.app.input_line.text = std::string(150, 'a') + "\nb";
+  click(11, 38);
+  EXPECT_EQ(f.app.input_line.cursor, 151u);
 }
 
 TEST_F(MouseTest, WheelMovesTheSidebarSelectionOrScrollsTheLog) {
