@@ -398,9 +398,11 @@ TEST_F(MouseTest, KillPickerTakesEveryClick) {
   wheel_down(50, 20);
   click(50, 31);  // the bottom border: no entry is drawn there
   EXPECT_TRUE(f.app.kill_picker.open);
+  f.app.input_line.text = "typed";
   click(50, 10);  // the second entry
   EXPECT_EQ(sent(), (Strings{"Eval(:kill J2)"}));
   EXPECT_FALSE(f.app.kill_picker.open);
+  EXPECT_EQ(f.app.input_line.text, "");  // a kill is a submit: it clears the input line
   f.handle(app_event::OpenKillPicker{});
   click(50, 8);  // the top border counts as the first entry
   EXPECT_EQ(sent(), (Strings{"Eval(:kill J1)"}));
