@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "tests/tui/view/screen_text.h"
 #include "tui/app/display_tab.h"
 #include "tui/app/display_tabs.h"
+#include "tui/term/diff_writer.h"
+#include "tui/term/unicode.h"
 
 namespace kov::tui::testing {
 namespace {
@@ -301,6 +306,71 @@ TEST(MainView, BigTabsShowTheirFirstRows) {
       }
     }
   }
+}
+
+// A followed tab's open line fed `kib` KiB of `unit` in 4 KiB chunks, a frame drawn after each, as
+// a job's output comes; returns the CPU seconds the frames took and the body's first row.
+std::pair<double, std::string> follow_cost(const std::string& unit, size_t kib) {
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J1", "x ", true));
+  app.active_display_tab = 0;
+  std::string chunk;
+  while (chunk.size() + unit.size() <= 4096) chunk += unit;
+  term::Buffer buffer(Rect{0, 0, 30, 12});
+  double spent = 0;
+  auto frame = [&] {
+    const double start = thread_cpu_seconds();
+    buffer.reset();
+    draw_main_view(app, Rect{0, 0, 30, 6}, Rect{0, 6, 30, 6}, Color::Cyan, Color::DarkGray, buffer);
+    spent += thread_cpu_seconds() - start;
+  };
+  for (size_t fed = 0; fed < kib * 1024; fed += chunk.size()) {
+    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+    frame();
+  }
+  append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, "end");
+  frame();
+  return {spent, screen_rows(buffer)[2]};
+}
+
+// Zero-width characters (their own graphemes, or marks that extend one) and white space on a
+// followed line cost the frames in proportion to their bytes, like other text: four times the
+// bytes, about four times the work, not sixteen (the frames wrapped the line's end again from its
+// last visible character). A ratio holds in every build, a fixed budget would not.
+TEST(MainView, ZeroWidthTextOnAFollowedLineCostsInProportion) {
+  for (const std::string unit : {"a", " ", "\u200b", "\u0301", "\u200d", "\u200b\u0301"}) {
+    SCOPED_TRACE(unit);
+    const double small = std::min(follow_cost(unit, 1024).first, follow_cost(unit, 1024).first);
+    const auto [large_cost, large_row] = follow_cost(unit, 4096);
+    const double large = std::min(large_cost, follow_cost(unit, 4096).first);
+    EXPECT_LT(large, 8 * std::max(small, 5e-3))
+        << small << " s for 1 MiB, " << large << " s for 4 MiB";
+    EXPECT_EQ(large_row.substr(0, 5), "\u2502x ") << large_row;
+  }
+}
+
+// A character followed by endless combining marks on a followed line: its cell holds the
+// character and the first marks only, so the frames, diffed as the terminal gets them, write it
+// once instead of again, longer, after every piece of output (2 MB had written 501 MB).
+TEST(MainView, EndlessCombiningMarksAreWrittenToTheTerminalOnce) {
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J1", "x", true));
+  app.active_display_tab = 0;
+  std::string chunk;
+  while (chunk.size() < 4096) chunk += "\xCC\x81";
+  term::Buffer previous(Rect{0, 0, 30, 12});
+  size_t written = 0;
+  for (size_t fed = 0; fed < 2'000'000; fed += chunk.size()) {
+    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+    term::Buffer next(previous.area());
+    draw_main_view(app, Rect{0, 0, 30, 6}, Rect{0, 6, 30, 6}, Color::Cyan, Color::DarkGray, next);
+    std::string out;
+    term::write_diff(previous, next, out);
+    written += out.size();
+    previous = std::move(next);
+  }
+  EXPECT_LT(written, 4096u);
+  EXPECT_EQ(previous.cell(1, 2).symbol().size(), 1 + 2 * (term::kMaxGraphemeCodePoints - 1));
 }
 
 }  // namespace
