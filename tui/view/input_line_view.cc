@@ -8,6 +8,7 @@
 #include "common/white_space.h"
 #include "tui/app/screen_layout.h"
 #include "tui/term/widgets.h"
+#include "tui/view/shown_bytes.h"
 
 namespace kov::tui {
 
@@ -26,13 +27,14 @@ bool character_start(std::string_view text, size_t at) {
   return true;
 }
 
-// The line of the text that starts at byte `start`, as drawn: the prompt or the indent, the text,
-// and the cursor when it stands on this line.
-term::Line drawn_line(const InputLine& line, size_t start, bool first) {
+// The line of the text that starts at byte `start`, as drawn in `area`: the prompt or the indent,
+// the text (as much of it as can show there), and the cursor when it stands on what is drawn.
+term::Line drawn_line(const InputLine& line, size_t start, bool first, term::Rect area) {
   const std::string_view text = line.text;
   const size_t cursor = std::min(line.cursor, text.size());
   const size_t feed = text.find('\n', start);
-  const size_t end = feed == std::string_view::npos ? text.size() : feed;
+  const size_t line_end = feed == std::string_view::npos ? text.size() : feed;
+  const size_t end = start + shown_bytes(text.substr(start, line_end - start), area).size();
   term::Line drawn;
   if (first) {
     drawn.spans.emplace_back(std::string(input_prompt_prefix(line.mode)),
@@ -45,12 +47,11 @@ term::Line drawn_line(const InputLine& line, size_t start, bool first) {
   if (!cursor_here) {
     drawn.spans.emplace_back(std::string(text.substr(start, end - start)));
     // A line feed under the cursor, or the end of the text (where the cursor also goes when it
-    // is not at a character start), shows the cursor as a space.
-    const bool feed_at_cursor = feed != std::string_view::npos && cursor == feed;
+    // is not at a character start), shows the cursor as a space; not past a line cut short.
     const bool last = feed == std::string_view::npos;
-    if (feed_at_cursor || (last && (cursor == text.size() || !character_start(text, cursor)))) {
-      drawn.spans.emplace_back(" ", kCursor);
-    }
+    const bool feed_at_cursor = !last && cursor == feed;
+    const bool end_of_text = last && (cursor == text.size() || !character_start(text, cursor));
+    if (end == line_end && (feed_at_cursor || end_of_text)) drawn.spans.emplace_back(" ", kCursor);
     return drawn;
   }
   size_t len = 0;
@@ -63,12 +64,12 @@ term::Line drawn_line(const InputLine& line, size_t start, bool first) {
 
 }  // namespace
 
-term::Text input_line_text(const InputLine& line, size_t max_lines) {
+term::Text input_line_text(const InputLine& line, term::Rect area) {
   const std::string_view text = line.text;
   std::vector<term::Line> lines;
   size_t start = 0;
-  while (lines.size() < max_lines) {
-    lines.push_back(drawn_line(line, start, lines.empty()));
+  while (lines.size() < area.height) {
+    lines.push_back(drawn_line(line, start, lines.empty(), area));
     const size_t feed = text.find('\n', start);
     if (feed == std::string_view::npos) break;
     start = feed + 1;
@@ -77,8 +78,7 @@ term::Text input_line_text(const InputLine& line, size_t max_lines) {
 }
 
 void draw_input_line(const InputLine& line, term::Rect area, term::Buffer& buffer) {
-  // Every line takes at least one row: the lines below the area need not be built.
-  term::render(term::Paragraph{input_line_text(line, area.height), {}, true}, area, buffer);
+  term::render(term::Paragraph{input_line_text(line, area), {}, true}, area, buffer);
 }
 
 }  // namespace kov::tui

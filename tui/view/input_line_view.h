@@ -6,9 +6,6 @@
 // a wrapping paragraph from its first row; the area does not scroll, so rows below it are not
 // seen, wherever the cursor is.
 
-#include <cstddef>
-#include <limits>
-
 #include "tui/app/input_line.h"
 #include "tui/term/buffer.h"
 #include "tui/term/rect.h"
@@ -16,9 +13,9 @@
 
 namespace kov::tui {
 
-// The first `max_lines` lines of the input as drawn.
-term::Text input_line_text(const InputLine& line,
-                           size_t max_lines = std::numeric_limits<size_t>::max());
+// The lines of the input as drawn in `area`: the first as many as it has rows (every line takes
+// one at least), each as far as it can show there (shown_bytes.h).
+term::Text input_line_text(const InputLine& line, term::Rect area);
 
 void draw_input_line(const InputLine& line, term::Rect area, term::Buffer& buffer);
 

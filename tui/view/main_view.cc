@@ -9,6 +9,7 @@
 #include "tui/term/ansi_text.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"
+#include "tui/view/shown_bytes.h"
 
 namespace kov::tui {
 
@@ -91,25 +92,34 @@ Color status_color(RecordStatus status) {
   return Color::Cyan;
 }
 
-std::string card_title(const CommandRecord& record) {
+// The title as far as the card's top border `area` can show it (an input of megabytes is not
+// copied for every frame).
+std::string card_title(const CommandRecord& record, Rect area) {
+  const Rect row{area.x, area.y, area.width, 1};
   std::string title = " ";
   title += record.mode == protocol::EvalMode::Job ? "JOB" : "CRON";
-  title += " > " + record.input + " ";
-  if (record.label) title += "[" + *record.label + "] ";
-  if (record.detail) title += "[" + *record.detail + "] ";
+  title += " > ";
+  const std::string_view input = shown_bytes(record.input, row);
+  title += input;
+  if (input.size() < record.input.size()) return title;
+  title += " ";
+  if (record.label) title += "[" + std::string(shown_bytes(*record.label, row)) + "] ";
+  if (record.detail) title += "[" + std::string(shown_bytes(*record.detail, row)) + "] ";
   return title;
 }
 
 void draw_card(const CommandRecord& record, Rect area, Buffer& buffer) {
   const Style border = term::fg(status_color(record.status));
-  term::render(term::Block{border, Line(card_title(record)), std::nullopt}, area, buffer);
+  term::render(term::Block{border, Line(card_title(record, area)), std::nullopt}, area, buffer);
   std::string_view body = record.body;
   if (body.empty() && record.status == RecordStatus::Pending) body = "\u23F3 waiting...";
   if (body.empty() && record.status == RecordStatus::Streaming) body = "\u258C";
-  // Drawn from its first line; what does not fit the card is cut at its bottom border. Lines
-  // below the inner area cannot show, so they are not converted.
+  // Drawn from its first line; what does not fit the card is cut at its bottom border. Only what
+  // can show is converted: the lines the inner area has rows for, the bytes it has cells for.
   const Rect inner = term::block_inner(area);
-  term::render(term::Paragraph{term::ansi_to_text(body, inner.height), {}, true}, inner, buffer);
+  term::render(
+      term::Paragraph{term::ansi_to_text(shown_bytes(body, inner), inner.height), {}, true}, inner,
+      buffer);
 }
 
 void draw_command_log(const App& app, Rect block, Style border, Buffer& buffer) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/tui/view/screen_text.h"
 
 namespace kov::tui::testing {
@@ -196,6 +198,28 @@ TEST(InputLineView, AMegabyteInputShowsItsFirstRows) {
   EXPECT_TRUE(cursor_cells(buffer).empty());
 }
 
+// A long line (a big paste) costs each frame the area's cells, not its length: eight times as
+// long costs about the same, wherever the cursor is.
+TEST(InputLineView, ALongLineCostsItsCellsNotItsLength) {
+  auto cost = [](size_t bytes) {
+    InputLine line;
+    while (line.text.size() < bytes) line.text += "word e\xCC\x81\xE2\x80\x8B ";
+    line.cursor = line.text.size();
+    term::Buffer buffer(term::Rect{0, 0, 40, 6});
+    double best = 1e9;
+    for (int round = 0; round < 2; ++round) {
+      const double start = thread_cpu_seconds();
+      for (int i = 0; i < 20; ++i) draw_input_line(line, buffer.area(), buffer);
+      best = std::min(best, thread_cpu_seconds() - start);
+    }
+    EXPECT_EQ(screen_rows(buffer)[0].rfind(" [⚡ JOB] > word e\xCC\x81 word e\xCC\x81 ", 0), 0u);
+    return best;
+  };
+  const double small = cost(1u << 20);
+  const double large = cost(8u << 20);
+  EXPECT_LT(large, 4 * std::max(small, 5e-3)) << small << " s for 1 MiB, " << large << " s for 8";
+}
+
 TEST(InputLineView, ControlCharactersNeverReachACell) {
   InputLine line;
   line.text = "a\x1b[2Jb\tc";
@@ -210,11 +234,11 @@ TEST(InputLineView, OnlyTheLinesThatCanShowAreBuilt) {
   InputLine line;
   line.text = "1\n2\n3\n4\n5";
   line.cursor = 4;
-  const term::Text text = input_line_text(line, 3);
+  const term::Text text = input_line_text(line, term::Rect{0, 0, 20, 3});
   ASSERT_EQ(text.lines.size(), 3u);
   EXPECT_EQ(text.lines[2].spans[2].content, "3");
   EXPECT_EQ(text.lines[2].spans[2].style, term::fg_bg(Color::Black, Color::White));
-  EXPECT_EQ(input_line_text(line).lines.size(), 5u);
+  EXPECT_EQ(input_line_text(line, term::Rect{0, 0, 20, 6}).lines.size(), 5u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tui/app/display_tabs.h"
 #include "tui/term/diff_writer.h"
 #include "tui/term/unicode.h"
+#include "tui/view/shown_bytes.h"
 
 namespace kov::tui::testing {
 namespace {
@@ -371,6 +372,50 @@ TEST(MainView, EndlessCombiningMarksAreWrittenToTheTerminalOnce) {
   }
   EXPECT_LT(written, 4096u);
   EXPECT_EQ(previous.cell(1, 2).symbol().size(), 1 + 2 * (term::kMaxGraphemeCodePoints - 1));
+}
+
+double draw_cost(App& app, int frames) {
+  term::Buffer buffer(Rect{0, 0, 30, 12});
+  const double start = thread_cpu_seconds();
+  for (int i = 0; i < frames; ++i) {
+    buffer.reset();
+    draw_main_view(app, Rect{0, 0, 30, 3}, Rect{0, 3, 30, 9}, Color::Cyan, Color::DarkGray, buffer);
+  }
+  return thread_cpu_seconds() - start;
+}
+
+// A card of one long line (and a long input in its title) costs each frame its cells, not its
+// length: eight times as long costs about the same (it had cost eight times as much, an 8 MiB
+// card 36 % of a processor at one frame a second).
+TEST(MainView, ACardOfALongLineCostsItsCellsNotItsLength) {
+  auto app_with_card = [](size_t bytes) {
+    App app = make_app();
+    std::string body;
+    while (body.size() < bytes) body += "\x1b[32mword\x1b[0m e\xCC\x81 ";
+    app.main_view.records.push_back(
+        record("cat " + std::string(bytes, 'x'), body, RecordStatus::Success));
+    return app;
+  };
+  App one = app_with_card(1u << 20);
+  App eight = app_with_card(8u << 20);
+  const double small = std::min(draw_cost(one, 20), draw_cost(one, 20));
+  const double large = std::min(draw_cost(eight, 20), draw_cost(eight, 20));
+  EXPECT_LT(large, 4 * std::max(small, 5e-3)) << small << " s for 1 MiB, " << large << " s for 8";
+  term::Buffer buffer(Rect{0, 0, 30, 12});
+  draw_main_view(eight, Rect{0, 0, 30, 3}, Rect{0, 3, 30, 9}, Color::Cyan, Color::DarkGray, buffer);
+  EXPECT_TRUE(starts_with(screen_rows(buffer)[9], "││word e\xCC\x81 word e\xCC\x81 "))
+      << screen_rows(buffer)[9];
+}
+
+// What drawing looks at of a text for an area: at most 128 bytes a cell, never ending inside a
+// character.
+TEST(ShownBytes, AtMostTheAreasCellsWorthOnACharacterBoundary) {
+  std::string text = "a";
+  while (text.size() < 1000) text += "\xE4\xB8\xAD";  // three bytes each, from byte 1 on
+  EXPECT_EQ(shown_bytes(text, Rect{0, 0, 4, 2}), text);
+  EXPECT_EQ(shown_bytes(text, Rect{0, 0, 1, 1}).size(), 127u);  // 128 would cut a character
+  EXPECT_EQ(shown_bytes(text, Rect{0, 0, 2, 1}).size(), 256u);
+  EXPECT_EQ(shown_bytes(text, Rect{0, 0, 0, 5}), "");
 }
 
 }  // namespace
