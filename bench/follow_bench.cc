@@ -3,13 +3,14 @@
 //
 // - kov-tui on a 120x40 pseudo-terminal against the stand-in daemon submits a job that prints
 //   `seq 1 N` as soon as a start file appears, follows it with `:tail`, and once the tab follows
-//   the file is made: the clock runs from there until N, the last line, is on the screen;
+//   the file is made: the clock runs from there until the job's card says it is done (the daemon
+//   reports the end after the last output, so every line has reached the tab by then);
 // - the same job in the one pane of a private tmux server, seen through a tmux client on a 120x40
-//   pseudo-terminal, timed the same way.
+//   pseudo-terminal, timed until N, the last line, is on the screen.
 //
 // The screens are read as a terminal shows them: what each program writes to its terminal goes
 // through a terminal emulator here. Per run it prints the wall time from the start file to the
-// last line, the CPU seconds spent from the start file until one second after the last line
+// end as above, the CPU seconds spent from the start file until one second after the end
 // showed (kov-tui: all its threads; tmux: server and client), and the resident memory before the
 // start (idle), at its peak and at the end (for kov-tui also after Ctrl+L cleared the tab). Then,
 // per N, the medians, the ratio kov-tui / tmux and the growth from 1,000,000 to 2,000,000 lines.
@@ -188,9 +189,9 @@ Run run_kov_tui(const fs::path& bin, const Env& env, const fs::path& root, long 
   screen.wait_for("following stdout for " + job, std::chrono::seconds(30));
   // The subscription is sent with the tab; give the daemon a moment to take it.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  // The last line is drawn in the Display block's body, right after its left border.
+  // The end of the job shows on its card once all its output was taken.
   const Run run = timed(
-      start_file, [&] { screen.wait_for(fmt::format("\u2502{} ", lines), kLastLineTimeout); },
+      start_file, [&] { screen.wait_for("status: done", kLastLineTimeout); },
       [&] { return kov::bench::process_usage(tui.pid()); });
   // Clearing closes the tab, and its memory goes back to the system.
   Run cleared = run;

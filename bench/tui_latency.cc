@@ -1,24 +1,22 @@
-// Key-to-frame latency of kov-tui: starts the stand-in daemon and kov-tui on a pseudo-terminal
-// of 120x40 with a debug socket, subscribes to frames over the socket, then injects 1,000 single
-// keys (typing "x" and taking it back with Backspace, so that every key changes the screen) and
-// measures, for each, the time from sending the key request to the first frame that shows it.
-// Prints the median and the 99th percentile: first with nothing else happening, then while a job
-// floods a display tab that follows it (10,000 lines, then 10 ms, again and again), the keys 5 ms
-// apart so that they meet the flood at every point; it also prints the CPU kov-tui used meanwhile.
-// The programs are taken from the directory of this benchmark (the build's bin/).
+// Key-to-screen latency of kov-tui: starts the stand-in daemon and kov-tui on a pseudo-terminal of
+// 120x40, types 1,000 single keys at its terminal ("x" into the empty input, then Backspace to
+// take it back, so that every key changes the screen) and measures, for each, the time from
+// writing the key to the moment the terminal shows it: what kov-tui writes is read at once and
+// goes through a terminal emulator here, as a user's terminal would show it. Prints the median
+// and the 99th percentile: first with nothing else happening, then while a job floods a display
+// tab that follows it (10,000 lines, then 10 ms, again and again), the keys 5 ms apart so that
+// they meet the flood at every point; it also prints the CPU kov-tui used meanwhile. The programs
+// are taken from the directory of this benchmark (the build's bin/).
 
 #include <fmt/format.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,8 +24,8 @@
 #include "bench/pty_program.h"
 #include "common/error.h"
 #include "common/error_report.h"
-#include "common/os_error.h"
 #include "common/process.h"
+#include "tui/emulator/terminal_emulator.h"
 
 namespace {
 
@@ -42,72 +40,38 @@ using kov::common::Error;
 constexpr int kKeys = 1000;
 constexpr unsigned short kColumns = 120;
 constexpr unsigned short kRows = 40;
-constexpr int kReadTimeoutMs = 5000;
+constexpr auto kShowTimeout = std::chrono::seconds(30);
 
-// One connection to the debug socket, read line by line.
-class DebugConnection {
+// The screen of the pseudo-terminal as a terminal shows it.
+class Screen {
  public:
-  explicit DebugConnection(const fs::path& path) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-      if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return;
-      ::close(fd_);
-      if (Clock::now() > deadline) throw Error("kov-tui did not open its debug socket in 10 s");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  ~DebugConnection() { ::close(fd_); }
+  Screen() : emulator_(kRows, kColumns) {}
 
-  void send(const std::string& line) {
-    const std::string bytes = line + "\n";
-    if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      throw kov::common::os_error_with_context("write to the debug socket", errno);
+  // For PtyProgram: takes what the program wrote.
+  void feed(std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    emulator_.feed(bytes);
+    text_ = emulator_.plain_text();
+    changed_.notify_all();
+  }
+  // Waits until `shown` holds for the screen's text; throws after kShowTimeout.
+  template <class Shown>
+  void wait_until(Shown&& shown, std::string_view what) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, kShowTimeout, [&] { return shown(text_); })) {
+      throw Error(fmt::format("{} did not show in 30 s; the screen:\n{}", what, text_));
     }
   }
-  // Drops the whole lines that already arrived.
-  void drain() {
-    char chunk[65536];
-    for (;;) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0) break;
-      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-    const auto last = buffer_.rfind('\n');
-    if (last != std::string::npos) buffer_.erase(0, last + 1);
-  }
-  // Reads lines until one holds `text` (within 30 s).
-  void wait_for(std::string_view text) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (line().find(text) == std::string::npos) {
-      if (Clock::now() > deadline) throw Error(fmt::format("{:?} did not show in 30 s", text));
-    }
-  }
-  std::string line() {
-    for (;;) {
-      const auto lf = buffer_.find('\n');
-      if (lf != std::string::npos) {
-        std::string out = buffer_.substr(0, lf);
-        buffer_.erase(0, lf + 1);
-        return out;
-      }
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, kReadTimeoutMs) <= 0) throw Error("no line from the debug socket in 5 s");
-      char chunk[65536];
-      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n <= 0) throw Error("the debug socket closed");
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
+  void wait_for(const std::string& text) {
+    wait_until([&](const std::string& screen) { return screen.find(text) != std::string::npos; },
+               fmt::format("{:?}", text));
   }
 
  private:
-  int fd_ = -1;
-  std::string buffer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  kov::tui::TerminalEmulator emulator_;
+  std::string text_;
 };
 
 double percentile(std::vector<double> sorted, double p) {
@@ -115,47 +79,31 @@ double percentile(std::vector<double> sorted, double p) {
   return sorted[index];
 }
 
-// Sends keys over one debug connection and reads the frames they bring on another.
-class KeyTimer {
- public:
-  KeyTimer(DebugConnection& frames, DebugConnection& keys) : frames_(frames), keys_(keys) {}
+// Types `line` into the input and submits it.
+void submit(PtyProgram& tui, const std::string& line) {
+  tui.type(line + "\r");
+}
 
-  // Types `line` into the input and submits it.
-  void submit(const std::string& line) {
-    request(fmt::format(R"("command":"write-chars","text":"{}")", line));
-    request(R"("command":"send-keys","keys":["enter"])");
+// Milliseconds from each key to the screen that shows it: "x" typed into the empty input, then
+// taken back with Backspace; `pause` between the keys.
+std::vector<double> time_keys(PtyProgram& tui, Screen& screen, int count,
+                              std::chrono::milliseconds pause = {}) {
+  std::vector<double> samples;
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_for(pause);
+    const bool typing = i % 2 == 0;
+    const auto sent = Clock::now();
+    tui.type(typing ? "x" : "\x7f");
+    screen.wait_until(
+        [&](const std::string& text) {
+          return (text.find("] > x") != std::string::npos) == typing;
+        },
+        typing ? "the typed x" : "the input without the x");
+    samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
   }
-
-  // Milliseconds from each key request to the first frame that shows it: "x" typed into the
-  // empty input, then taken back with Backspace; `pause` between the keys.
-  std::vector<double> time_keys(int count, std::chrono::milliseconds pause = {}) {
-    std::vector<double> samples;
-    for (int i = 0; i < count; ++i) {
-      std::this_thread::sleep_for(pause);
-      const bool typing = i % 2 == 0;
-      frames_.drain();
-      const auto sent = Clock::now();
-      request(fmt::format(R"("command":"send-keys","keys":["{}"])", typing ? "x" : "backspace"));
-      for (;;) {
-        const bool shows_x = frames_.line().find("] > x") != std::string::npos;
-        if (shows_x == typing) break;
-      }
-      samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples;
-  }
-
- private:
-  void request(const std::string& members) {
-    keys_.send(fmt::format(R"({{"id":{},{}}})", ++id_, members));
-    keys_.line();
-  }
-
-  DebugConnection& frames_;
-  DebugConnection& keys_;
-  int id_ = 1;
-};
+  std::sort(samples.begin(), samples.end());
+  return samples;
+}
 
 void print_latency(const char* while_what, const std::vector<double>& samples) {
   fmt::print("  {}: median {:.2f} ms, p99 {:.2f} ms (min {:.2f} ms, max {:.2f} ms)\n", while_what,
@@ -173,46 +121,35 @@ int main() {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     root = make_temp_directory("kov-tui-bench");
     socket_path = root / "kov-shell" / "kovd.sock";
-    const fs::path debug_socket = root / "debug.sock";
     const Env env = {
-        {"XDG_RUNTIME_DIR", root.string()},
-        {"HOME", root.string()},
-        {"KOV_SOCKET", socket_path.string()},
-        {"KOV_DAEMON_BIN", (bin / "kovd").string()},
-        {"KOV_TUI_DEBUG_SOCKET", debug_socket.string()},
+        {"XDG_RUNTIME_DIR", root.string()},   {"HOME", root.string()},
+        {"KOV_SOCKET", socket_path.string()}, {"KOV_DAEMON_BIN", (bin / "kovd").string()},
         {"TERM", "xterm-256color"},
     };
-    kov::common::Command start{.program = (bin / "kovd").string(),
-                               .args = {"start", "--socket", socket_path.string()}};
-    start.env_overrides = env;
-    const auto started = kov::common::run_and_wait(start);
-    if (!started.success()) throw Error("kovd start failed");
+    kov::bench::start_daemon(bin / "kovd", socket_path, env);
     fmt::print(
-        "tui_latency: {} single keys into kov-tui on a {}x{} pseudo-terminal, time from the key "
-        "request to the first frame event that shows it\n",
+        "tui_latency: {} single keys typed into kov-tui on a {}x{} pseudo-terminal, time from the "
+        "key to the terminal showing it\n",
         kKeys, kColumns, kRows);
 
-    PtyProgram tui({(bin / "kov-tui").string()}, env, kColumns, kRows);
-    DebugConnection frames(debug_socket);
-    frames.send(R"({"id":1,"command":"subscribe","styled":false})");
-    frames.line();  // the acknowledgement
-    frames.line();  // the first frame
-    DebugConnection keys(debug_socket);
-    KeyTimer timer(frames, keys);
-    print_latency("nothing else happening", timer.time_keys(kKeys));
+    Screen screen;
+    PtyProgram tui({(bin / "kov-tui").string()}, env, kColumns, kRows,
+                   [&](std::string_view bytes) { screen.feed(bytes); });
+    screen.wait_for("kovd:ok");
+    print_latency("nothing else happening", time_keys(tui, screen, kKeys));
 
-    timer.submit("while :; do seq 1 10000; sleep 0.01; done");
-    frames.wait_for("status: running");
-    timer.submit(":tail J1");
-    frames.wait_for("following stdout for J1");
+    submit(tui, "while :; do seq 1 10000; sleep 0.01; done");
+    screen.wait_for("status: running");
+    submit(tui, ":tail J1");
+    screen.wait_for("following stdout for J1");
     const kov::bench::ProcessUsage before = kov::bench::process_usage(tui.pid());
     const auto flood_started = Clock::now();
     print_latency("a job flooding the followed tab (keys 5 ms apart)",
-                  timer.time_keys(kKeys, std::chrono::milliseconds(5)));
+                  time_keys(tui, screen, kKeys, std::chrono::milliseconds(5)));
     fmt::print("  (kov-tui used {:.2f} s of CPU in the {:.2f} s of the flood's keys)\n",
                kov::bench::process_usage(tui.pid()).cpu_seconds - before.cpu_seconds,
                std::chrono::duration<double>(Clock::now() - flood_started).count());
-    timer.submit(":kill J1");
+    submit(tui, ":kill J1");
   } catch (const Error& error) {
     if (!socket_path.empty()) stop_daemon(socket_path);
     std::error_code ec;

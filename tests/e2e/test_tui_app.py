@@ -1,6 +1,7 @@
 """kov-tui end to end, the main road: a typed line becomes a job card, its output opens in a
 display tab, and a followed job's output grows in its tab while the job runs (tmux, stand-in)."""
 
+import re
 import unittest
 
 from kovtest import WAIT, SandboxTest, wait_until
@@ -69,23 +70,19 @@ class MainRoadTest(SandboxTest):
             self.assertIn(f"tick-{i}", display)
         self.tui.wait_for("status: done")
 
-    def test_a_followed_tab_shows_the_end_of_its_output(self):
+    def test_a_followed_tab_shows_its_output_from_the_first_line(self):
         self.enter("for i in $(seq -w 1 60); do echo line-$i; done")
         self.tui.wait_for("status: done")
         self.enter(":tail J1")
         screen = self.tui.wait_for("following stdout for J1")
         display = screen.split("Command Log")[0]
-        self.assertIn("line-60", display)
-        self.assertNotIn("line-01", display)
-        self.enter(":out J1")  # a snapshot starts at the top
-        screen = self.tui.wait_for("opened stdout for J1")
-        display = screen.split("Command Log")[0]
+        self.assertIn(" follow stdout J1  \u00d7 ", display)
         self.assertIn("line-01", display)
         self.assertNotIn("line-60", display)
 
     def test_a_job_of_300000_lines_followed_while_keys_are_answered(self):
-        # 30 bursts of 10,000 lines, 0.3 s apart: the tab follows them all, drops the oldest
-        # 100,000, and a key typed meanwhile shows at once.
+        # 30 bursts of 10,000 lines, 0.3 s apart: the tab follows them all and drops the oldest
+        # 100,000 (its first row counts them), and a key typed meanwhile shows at once.
         self.enter("for i in $(seq 0 29); do seq -f 'row-%g' $((i*10000+1)) $((i*10000+10000)); "
                    "sleep 0.3; done")
         self.tui.wait_for("status: running")
@@ -93,10 +90,14 @@ class MainRoadTest(SandboxTest):
         self.tui.wait_for("row-1")
         self.tui.type_text("typed-while-it-runs")
         screen = self.tui.wait_for("> typed-while-it-runs")
+        self.assertNotIn("--- 100000 earlier lines not kept ---", screen)
+        screen = self.tui.wait_for("--- 100000 earlier lines not kept ---", timeout=2 * WAIT)
+        display = screen.split("Command Log")[0]
+        self.assertIn(" follow stdout J1  \u00d7 ", display)
+        self.assertIn("row-100001", display)  # the first line kept
+        self.assertIsNone(re.search(r"row-100000\b", screen))
         self.assertNotIn("row-300000", screen)
-        screen = self.tui.wait_for("row-300000", timeout=2 * WAIT)
-        self.assertIn(" follow stdout J1  \u00d7 ", screen)
-        self.assertIn("row-299999", screen.split("Command Log")[0])
+        self.tui.wait_for("status: done")
 
 
 if __name__ == "__main__":

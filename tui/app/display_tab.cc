@@ -4,7 +4,6 @@ namespace kov::tui {
 
 void set_tab_content(DisplayTab& tab, std::string_view content) {
   tab.content.assign(content);
-  tab.scroll.reset();
   tab.rows = TabRows{};
 }
 

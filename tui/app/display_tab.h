@@ -2,7 +2,6 @@
 // One tab of the display above the Command Log: a job's output stream (a snapshot, or live when
 // it follows the job) or a preview of a card or a cron.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,14 +31,11 @@ struct DisplayTab {
   TabContent content;  // UTF-8 text, may hold ANSI escape sequences; bounded
   DisplayTarget target;
   bool follow = false;  // follows live output of its job; only ever true for a Stream target
-  // The first row shown once the user scrolled; none shows a snapshot from its start and a
-  // followed tab at its end. A followed tab with a position does not move with new output.
-  std::optional<TabPosition> scroll;
-  // The wraps drawing and scrolling use; a cache, not state.
+  // The wraps drawing uses; a cache, not state.
   mutable TabRows rows;
 };
 
-// Replaces the content; the tab shows it from its start (a followed tab: its end).
+// Replaces the content.
 void set_tab_content(DisplayTab& tab, std::string_view content);
 
 }  // namespace kov::tui

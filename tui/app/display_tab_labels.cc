@@ -1,7 +1,5 @@
 #include "tui/app/display_tab_labels.h"
 
-#include "tui/term/unicode.h"
-
 namespace kov::tui {
 
 namespace {
@@ -23,14 +21,6 @@ std::vector<std::string> display_tab_labels(const std::vector<DisplayTab>& tabs)
   labels.reserve(tabs.size());
   for (const DisplayTab& tab : tabs) labels.push_back(label_of(tab));
   return labels;
-}
-
-size_t first_shown_label(const std::vector<std::string>& labels, std::optional<size_t> active,
-                         size_t width) {
-  if (!active || *active >= labels.size()) return 0;
-  size_t used = 0;
-  for (size_t i = 0; i <= *active; ++i) used += term::display_width(labels[i]);
-  return used <= width ? 0 : *active;
 }
 
 }  // namespace kov::tui

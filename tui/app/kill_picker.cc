@@ -11,7 +11,11 @@ bool running(const JobRow& job) {
   return std::holds_alternative<protocol::job_status::Running>(job.status);
 }
 
-AppEvent submit_kill(std::string_view id) {
+// Like every submit, a kill clears the input line: the text, its cursor, history browsing.
+AppEvent submit_kill(InputLine& input, std::string_view id) {
+  input.text.clear();
+  input.cursor = 0;
+  input.history_index.reset();
   return app_event::Submit{":kill " + std::string(id)};
 }
 
@@ -57,7 +61,7 @@ std::optional<AppEvent> kill_picker_confirm(App& app) {
   if (!picker.open || !picker.selected) return std::nullopt;
   std::vector<PickerEntry> entries = picker_entries(app);
   if (*picker.selected >= entries.size()) return std::nullopt;
-  return submit_kill(entries[*picker.selected].id);
+  return submit_kill(app.input_line, entries[*picker.selected].id);
 }
 
 std::optional<AppEvent> kill_selected(App& app) {
@@ -65,12 +69,12 @@ std::optional<AppEvent> kill_selected(App& app) {
   size_t i = *app.sidebar.selected;
   if (app.mode == protocol::EvalMode::Cron) {
     if (i >= app.crons.size()) return std::nullopt;
-    return submit_kill(app.crons[app.crons.size() - 1 - i].id);
+    return submit_kill(app.input_line, app.crons[app.crons.size() - 1 - i].id);
   }
   if (i >= app.jobs.size()) return std::nullopt;
   const JobRow& job = app.jobs[app.jobs.size() - 1 - i];
   if (!running(job)) return std::nullopt;
-  return submit_kill(job.id);
+  return submit_kill(app.input_line, job.id);
 }
 
 }  // namespace kov::tui

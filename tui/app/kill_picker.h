@@ -1,7 +1,7 @@
 #pragma once
 // The kill/remove popup: the running jobs (in cron mode: every cron) to pick one from; and the
 // kill of the row selected in the sidebar. Both return the follow-up Submit ":kill {id}" and let
-// the daemon act.
+// the daemon act; like every submit, one that goes out clears the input line.
 
 #include <cstddef>
 #include <optional>

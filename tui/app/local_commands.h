@@ -3,8 +3,9 @@
 // (other ":" commands included) goes to the daemon as one Eval in the prompt's mode and is
 // tracked until its reply.
 //
-// The typed input is not touched here: the prompt takes its text out when it submits, while a
-// submit from the kill picker or the sidebar leaves whatever is being typed alone.
+// The typed input is not touched here: the prompt takes its text out when it submits, and the kill
+// picker and the sidebar's kill clear it when they submit; a submit from a click on a card or a
+// sidebar row leaves whatever is being typed alone.
 
 #include <optional>
 #include <string>

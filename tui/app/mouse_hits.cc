@@ -5,7 +5,6 @@
 
 #include "tui/app/app_state.h"
 #include "tui/app/display_tab_labels.h"
-#include "tui/app/input_scroll.h"
 #include "tui/app/screen_layout.h"
 #include "tui/app/status_buttons.h"
 #include "tui/app/targets_dialog_text.h"
@@ -32,8 +31,7 @@ std::optional<AppEvent> click_status_bar(const StatusBar& bar, Rect row, std::ui
   return std::nullopt;
 }
 
-std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs,
-                                           std::optional<size_t> active, Rect display,
+std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs, Rect display,
                                            Position position) {
   if (tabs.empty() || display.width < 3 || display.height < 3) return std::nullopt;
   if (position.y != display.y + 1 || position.x < display.x + 1 ||
@@ -42,7 +40,7 @@ std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs,
   }
   size_t start = display.x + 1;
   const std::vector<std::string> labels = display_tab_labels(tabs);
-  for (size_t i = first_shown_label(labels, active, display.width - 2); i < labels.size(); ++i) {
+  for (size_t i = 0; i < labels.size(); ++i) {
     const size_t width = term::display_width(labels[i]);
     if (position.x < start + width) {
       const size_t close_from = start + width - std::min<size_t>(width, 3);
@@ -64,11 +62,11 @@ std::optional<size_t> record_at(const MainView& view, Rect inner, Position posit
 void click_input_line(App& app, Rect input, Position position) {
   InputLine& line = app.input_line;
   const std::string_view text = line.text;
-  // The clicked line, counted from the first line the area shows: its start and end in the text.
-  const InputScroll scroll = input_scroll(line, input.width, input.height);
-  const size_t wanted = scroll.line + (position.y - input.y);
-  size_t start = scroll.start;
-  size_t index = scroll.line;
+  // The clicked row's line, counted from the first line of the text (the last line below it):
+  // its start and end in the text.
+  const size_t wanted = position.y - input.y;
+  size_t start = 0;
+  size_t index = 0;
   for (size_t nl; index < wanted && (nl = text.find('\n', start)) != std::string_view::npos;
        ++index) {
     start = nl + 1;

@@ -28,18 +28,18 @@ struct TabClick {
 };
 
 // The tab label under `position` in the tab bar of the Display block `display` (its first inner
-// row); labels laid out from the left with no gap, from the first one the bar shows with `active`
-// the active tab.
-std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs,
-                                           std::optional<size_t> active, term::Rect display,
+// row): every label laid out from the bar's left edge with no gap, each as wide as drawing makes
+// it (in display columns).
+std::optional<TabClick> click_display_tabs(const std::vector<DisplayTab>& tabs, term::Rect display,
                                            term::Position position);
 
 // The record whose card lies under `position` in the Command Log's inner area `inner`.
 std::optional<size_t> record_at(const MainView& view, term::Rect inner, term::Position position);
 
-// Puts the input cursor at the clicked character: the line on the clicked row of the input box,
-// counted from the first line the box shows (the last line below it), the column after the prompt
-// (the line's start on the prompt, its end past the text). Ends history browsing.
+// Puts the input cursor at the clicked character: row k of the input box goes to line k of the
+// text counted from its first line (the last line when there are fewer), the column after the
+// prompt to the character drawn there (the line's start on the prompt, its end past the text).
+// Ends history browsing.
 void click_input_line(App& app, term::Rect input, term::Position position);
 
 // The profile row of the open Targets dialog under `position`, inside the popup's border.

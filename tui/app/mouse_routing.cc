@@ -7,7 +7,6 @@
 #include "tui/app/mouse_hits.h"
 #include "tui/app/open_from_click.h"
 #include "tui/app/screen_layout.h"
-#include "tui/app/tab_scrolling.h"
 #include "tui/app/targets_dialog.h"
 #include "tui/term/widgets.h"
 
@@ -20,7 +19,6 @@ using term::Rect;
 namespace {
 
 constexpr size_t kWheelRecords = 3;
-constexpr long kWheelRows = 3;  // of the active display tab
 
 // While the picker is open only it reacts: a click on an entry kills or removes it, a click
 // outside closes it. Only the entries drawn count, so a click on the bottom border never reaches
@@ -78,11 +76,6 @@ void wheel(App& app, const ScreenLayout& layout, Position position, bool down) {
     } else {
       view.scroll = count == 0 ? 0 : std::min(view.scroll + kWheelRecords, count - 1);
     }
-    return;
-  }
-  if (layout.display.contains(position)) {
-    focus_on(app, Focus::Main);
-    scroll_active_tab(app, down ? kWheelRows : -kWheelRows);
   }
 }
 
@@ -105,7 +98,7 @@ std::optional<AppEvent> left_click(App& app, const ScreenLayout& layout, Positio
     return open_sidebar_row(app, row);
   }
   if (std::optional<TabClick> tab =
-          click_display_tabs(app.display_tabs, app.active_display_tab, layout.display, position)) {
+          click_display_tabs(app.display_tabs, layout.display, position)) {
     focus_on(app, Focus::Main);
     if (tab->close) {
       close_display_tab(app, tab->index);

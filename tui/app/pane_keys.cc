@@ -4,7 +4,6 @@
 
 #include "tui/app/app_state.h"
 #include "tui/app/open_from_click.h"
-#include "tui/app/tab_scrolling.h"
 
 namespace kov::tui {
 
@@ -65,10 +64,7 @@ std::optional<AppEvent> sidebar_handle_key(Sidebar& sidebar, const term::KeyEven
 }
 
 std::optional<AppEvent> handle_pane_key(App& app, const term::KeyEvent& key) {
-  if (app.focus == Focus::Main) {
-    if (scroll_tab_by_key(app, key)) return std::nullopt;
-    return main_view_handle_key(app.main_view, key);
-  }
+  if (app.focus == Focus::Main) return main_view_handle_key(app.main_view, key);
   if (app.focus != Focus::Sidebar) return std::nullopt;
   if (is_press(key) && key.code.key == Key::Enter) {
     if (!app.sidebar.selected) return std::nullopt;

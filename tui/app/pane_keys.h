@@ -1,11 +1,11 @@
 #pragma once
 // Keys for the main view and the sidebar, when they have the focus. Only presses count.
 //
-// Main view: PageUp / PageDown / Home / End scroll the active display tab (tab_scrolling.h); with
-// no active tab PageUp / PageDown scroll the Command Log by five records (towards the oldest / the
-// newest). Ctrl+B toggles the sidebar. Sidebar: Up / Down move the selection (from none: the last
-// / the first row), Backspace and Delete kill or remove the selected row, Ctrl+C opens the kill
-// picker, Ctrl+B toggles the sidebar, Enter opens the selected row as a click does.
+// Main view: PageUp / PageDown scroll the Command Log by five records (towards the oldest / the
+// newest), also while a display tab is active; Ctrl+B toggles the sidebar. Sidebar: Up / Down
+// move the selection (from none: the last / the first row), Backspace and Delete kill or remove
+// the selected row, Ctrl+C opens the kill picker, Ctrl+B toggles the sidebar, Enter opens the
+// selected row as a click does.
 
 #include <optional>
 

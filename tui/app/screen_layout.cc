@@ -82,10 +82,17 @@ Rect targets_dialog_rect(Rect area) {
   return term::popup_rect(area, 82, 78);
 }
 
-size_t card_height(const CommandRecord& record) {
-  const std::string& body = record.body;
-  size_t lines = size_t(std::count(body.begin(), body.end(), '\n'));
-  if (!body.empty() && body.back() != '\n') ++lines;
+size_t card_height(const CommandRecord& record, size_t most) {
+  const std::string_view body = record.body;
+  // The lines the body's line feeds end, counted while the card can still grow.
+  size_t lines = 0;
+  size_t at = 0;
+  while (at < body.size() && lines + 2 < most) {
+    const size_t feed = body.find('\n', at);
+    ++lines;
+    if (feed == std::string_view::npos) break;
+    at = feed + 1;
+  }
   return std::max<size_t>(lines, 1) + 2;
 }
 
@@ -96,7 +103,7 @@ std::vector<CardPlacement> command_log_cards(const MainView& view, Rect inner) {
   std::uint16_t bottom = inner.bottom();
   for (size_t i = count - view.scroll; i-- > 0;) {
     const size_t room = bottom - inner.y;
-    const size_t height = std::min(card_height(view.records[i]), room);
+    const size_t height = std::min(card_height(view.records[i], room), room);
     if (height == 0) break;
     bottom = static_cast<std::uint16_t>(bottom - height);
     cards.push_back({i, Rect{inner.x, bottom, inner.width, static_cast<std::uint16_t>(height)}});

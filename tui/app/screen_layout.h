@@ -56,8 +56,8 @@ term::Rect kill_picker_rect(term::Rect area);
 term::Rect targets_dialog_rect(term::Rect area);
 
 // Rows of a Command Log card: its body's lines (a final line feed starts no line; at least one)
-// and its two border rows.
-size_t card_height(const CommandRecord& record);
+// and its two border rows; counted no further than `most` rows.
+size_t card_height(const CommandRecord& record, size_t most = SIZE_MAX);
 
 // One card as it sits in the Command Log's inner area.
 struct CardPlacement {

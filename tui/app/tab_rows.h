@@ -1,17 +1,13 @@
 #pragma once
-// A display tab's content as the rows of a body of a given size: lines wrapped only as far as
-// the rows asked for need, the wraps kept while the width and the content stay, and positions
-// counted in rows for scrolling.
+// A display tab's content as the rows of a body of a given size, from its first row: lines wrapped
+// only as far as the rows shown need, the wraps kept while the width and the content stay.
 //
 // The rows are the marker row "--- {n} earlier lines not kept ---" when lines were dropped from
-// the front, then the rows of each kept line. A position names the first row shown: row `row` of
-// line `line`, lines numbered over the whole output (dropped ones included), so that output
-// appended or dropped does not move it; a line that is no longer kept stands for the marker row.
+// the front, then the rows of each kept line.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,14 +16,8 @@
 
 namespace kov::tui {
 
-struct TabPosition {
-  std::uint64_t line = 0;
-  size_t row = 0;
-  friend bool operator==(const TabPosition&, const TabPosition&) = default;
-};
-
 // The wraps of a tab's lines at one width, for the content of one generation. Kept beside the
-// content as a cache: drawing and scrolling fill it, nothing else reads it.
+// content as a cache: drawing fills it, nothing else reads it.
 class TabRows {
  public:
   // The wrap of kept line `index` of `content` at `width`, with at least `rows` rows when the
@@ -40,21 +30,11 @@ class TabRows {
  private:
   std::uint64_t generation_ = 0;
   std::uint16_t width_ = 0;
-  std::map<std::uint64_t, term::LineWrap> wraps_;  // by line number
+  std::map<std::uint64_t, term::LineWrap> wraps_;  // by line number over the whole output
 };
 
 // The marker row's text for `dropped` lines.
 std::string dropped_lines_marker(std::uint64_t dropped);
-
-// The first row of a body `height` rows high that shows the content's last row at its bottom (the
-// first row of all when the content is shorter).
-TabPosition end_position(const TabContent& content, TabRows& rows, std::uint16_t width,
-                         std::uint16_t height);
-// `position` moved by `delta` rows (down when positive), kept within the content.
-TabPosition move_position(const TabContent& content, TabRows& rows, std::uint16_t width,
-                          TabPosition position, long delta);
-// Whether `a` comes before `b` (the marker row first).
-bool position_before(const TabContent& content, TabPosition a, TabPosition b);
 
 // One row as drawn in the body: the marker, or row `row` of kept line `line`.
 struct ShownRow {
@@ -63,8 +43,8 @@ struct ShownRow {
   size_t row = 0;
 };
 
-// The rows a body of `width` x `height` shows from `top`.
+// The rows a body of `width` x `height` shows: the content's first `height` rows.
 std::vector<ShownRow> shown_rows(const TabContent& content, TabRows& rows, std::uint16_t width,
-                                 std::uint16_t height, TabPosition top);
+                                 std::uint16_t height);
 
 }  // namespace kov::tui

@@ -97,12 +97,11 @@ asio::awaitable<bool> reply(DebugSocket& socket, TuiDebugResponse response) {
 }
 
 // After the acknowledgement: a frame event whenever the plain text changed, until a write or a
-// capture fails. The snapshot is read again 50 ms after each read, or as soon as a new frame is
-// stored, whichever comes first, so that a frame reaches the subscriber right after its drawing.
-asio::awaitable<void> stream_frames(DebugSocket& socket, TuiDebugSnapshot& snapshot, bool styled) {
-  using namespace asio::experimental::awaitable_operators;
+// capture fails. The snapshot is read at once and then 50 ms after each read (and its write), so
+// reads are at least 50 ms apart however often frames are drawn.
+asio::awaitable<void> stream_frames(DebugSocket& socket, const TuiDebugSnapshot& snapshot,
+                                    bool styled) {
   asio::steady_timer timer(co_await asio::this_coro::executor);
-  common::Receiver<FrameStored> stored = watch_frames(snapshot);
   std::string last_text;
   for (;;) {
     auto result = read_snapshot_capture(snapshot, styled);
@@ -119,9 +118,8 @@ asio::awaitable<void> stream_frames(DebugSocket& socket, TuiDebugSnapshot& snaps
       }
     }
     timer.expires_after(kFramePoll);
-    co_await (stored.ready() || timer.async_wait(use_tuple));
-    while (stored.try_recv()) {
-    }
+    auto [ec] = co_await timer.async_wait(use_tuple);
+    if (ec) co_return;
   }
 }
 

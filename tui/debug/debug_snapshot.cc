@@ -34,23 +34,9 @@ std::shared_ptr<TuiDebugSnapshot> new_debug_snapshot() {
 }
 
 void store_frame(TuiDebugSnapshot& snapshot, CapturedFrame frame) {
-  {
-    WriteGuard guard(snapshot);
-    if (snapshot.poisoned) return;
-    snapshot.frame = std::move(frame);
-  }
-  std::lock_guard lock(snapshot.watchers_lock);
-  std::erase_if(snapshot.frame_watchers, [](common::Sender<FrameStored>& watcher) {
-    const auto unsent = watcher.try_send(FrameStored{});
-    return unsent && unsent->reason == common::SendError::Closed;
-  });
-}
-
-common::Receiver<FrameStored> watch_frames(TuiDebugSnapshot& snapshot) {
-  auto chan = common::bounded_chan<FrameStored>(1);
-  std::lock_guard lock(snapshot.watchers_lock);
-  snapshot.frame_watchers.push_back(std::move(chan.sender));
-  return std::move(chan.receiver);
+  WriteGuard guard(snapshot);
+  if (snapshot.poisoned) return;
+  snapshot.frame = std::move(frame);
 }
 
 void store_state(TuiDebugSnapshot& snapshot, TuiDebugState state) {

@@ -5,14 +5,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <variant>
-#include <vector>
 
-#include "common/chan.h"
 #include "tui/debug/capture.h"
 #include "tui/debug/state.h"
 
@@ -27,9 +24,6 @@ struct CapturedFrame {
   bool operator==(const CapturedFrame&) const = default;
 };
 
-// The signal a frame watcher gets when a new frame was stored.
-struct FrameStored {};
-
 struct TuiDebugSnapshot {
   // Guards the members below. `poisoned` is set, never cleared, when a writer is torn down by
   // an error while holding the lock; writers then skip their store and readers fail.
@@ -37,10 +31,6 @@ struct TuiDebugSnapshot {
   bool poisoned = false;
   TuiDebugState state;                 // replaced as a whole by every update
   std::optional<CapturedFrame> frame;  // absent until the first frame is drawn
-
-  // Subscriptions waiting for the next frame (their own lock, never taken with `lock`).
-  std::mutex watchers_lock;
-  std::vector<common::Sender<FrameStored>> frame_watchers;
 };
 
 // The reasons a read fails, as the server sends them.
@@ -50,12 +40,8 @@ inline constexpr const char* kNoFrameYet = "no rendered frame is available yet";
 // A new snapshot: mode "JOB", focus "input", everything else empty or zero, no frame.
 std::shared_ptr<TuiDebugSnapshot> new_debug_snapshot();
 
-// Replaces the frame with `frame` (built before the lock is taken), then signals every frame
-// watcher; skipped when poisoned.
+// Replaces the frame with `frame` (built before the lock is taken); skipped when poisoned.
 void store_frame(TuiDebugSnapshot& snapshot, CapturedFrame frame);
-// A receiver signalled after each stored frame (signals do not pile up: one waits at most).
-// Dropping it ends the watch.
-common::Receiver<FrameStored> watch_frames(TuiDebugSnapshot& snapshot);
 // Replaces the state with `state`; skipped when poisoned.
 void store_state(TuiDebugSnapshot& snapshot, TuiDebugState state);
 

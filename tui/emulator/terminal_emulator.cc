@@ -111,10 +111,6 @@ std::string sgr(const Pen& pen) {
   return out + "m";
 }
 
-bool blank_with_default_look(const VTermScreenCell& cell) {
-  return cell.chars[0] == 0 && sgr(cell_pen(cell)) == "\x1b[m";
-}
-
 }  // namespace
 
 struct TerminalEmulator::Impl {
@@ -354,9 +350,7 @@ std::string TerminalEmulator::formatted_contents() const {
   std::string current = "\x1b[m";
   for (int row = 0; row < row_count; ++row) {
     if (row > 0) out += "\r\n";
-    int end = column_count;
-    while (end > 0 && blank_with_default_look(impl_->raw_cell(row, end - 1))) --end;
-    for (int column = 0; column < end; ++column) {
+    for (int column = 0; column < column_count; ++column) {
       const VTermScreenCell raw = impl_->raw_cell(row, column);
       if (raw.chars[0] == kContinuation) continue;
       const std::string code = sgr(cell_pen(raw));

@@ -68,8 +68,8 @@ class TerminalEmulator {
   // (a row wraps when its last column is written), no "\n" at the end.
   std::string plain_text() const;
   // Bytes that redraw the visible screen on an empty terminal: cursor shown or hidden, attribute
-  // reset, home and erase, each row with the SGR codes of its cells (rows separated by "\r\n"),
-  // then the cursor position and the current attributes.
+  // reset, home and erase, every row whole (its trailing blank cells too) with the SGR codes of
+  // its cells (rows separated by "\r\n"), then the cursor position and the current attributes.
   std::string formatted_contents() const;
 
  private:

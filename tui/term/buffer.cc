@@ -66,15 +66,18 @@ void Buffer::put(uint16_t x, uint16_t y, std::string_view g, unsigned width, con
 uint16_t Buffer::write(uint16_t x, uint16_t y, std::string_view text, const Style& style,
                        uint16_t limit, bool* stopped) {
   uint16_t col = x;
-  for_each_grapheme(text, [&](std::string_view g, unsigned w) {
-    if (*stopped || w == 0) return;
-    if (col + w > limit) {
+  // Graphemes up to the first that does not fit; what lies past it is not looked at.
+  for (size_t pos = 0; pos < text.size() && !*stopped;) {
+    const Grapheme g = next_grapheme(text.substr(pos));
+    pos += g.length;
+    if (g.width == 0) continue;
+    if (col + g.width > limit) {
       *stopped = true;
-      return;
+      break;
     }
-    put(col, y, g, w, style);
-    col = uint16_t(col + w);
-  });
+    put(col, y, g.symbol, g.width, style);
+    col = uint16_t(col + g.width);
+  }
   return col;
 }
 

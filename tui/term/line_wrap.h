@@ -10,7 +10,11 @@
 // A LineWrap finds the rows of one line lazily, only as many as it is asked for, and goes on from
 // where it stopped, also after more text came at the line's end: a line of megabytes costs only
 // the rows shown, and a line that grows (the last line of a job's output) is wrapped in
-// proportion to what it gained.
+// proportion to what it gained. Runs of graphemes that take no room (zero-width ones; white space
+// that a row cannot hold) are passed over once: what was passed is remembered, and drawing jumps
+// over it. While a line can still grow, white space at its end is laid out as at a break (what
+// the row cannot hold is dropped): nothing follows the open line, so the same cells show, and
+// once the line is complete it is laid out again with that white space kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,11 +84,23 @@ class LineWrap {
     bool space = false;
   };
 
+  // Graphemes in [begin, end) are all of one kind and no text appended can change them; `begin`
+  // and `end` are grapheme boundaries.
+  struct Passed {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
+
   void run(LineView line, bool complete, size_t rows);
   void unit(LineView line, bool complete);
-  // The next grapheme of width > 0 at or after state_.pos (its begin moves past those of width 0),
+  // The next grapheme of width > 0 at or after `from` (its begin moves past those of width 0),
   // or none at the end.
   bool next_piece(LineView line, std::uint32_t from, Piece& piece) const;
+  // The next grapheme at or after `from` that is neither of width 0 nor white space, or none.
+  bool next_word_piece(LineView line, std::uint32_t from, Piece& piece) const;
+  // The next grapheme at or after `from` of width > 0 that is not white space when `skip_space`;
+  // what it passes over goes into `passed`, to be jumped over the next time.
+  bool scan(LineView line, std::uint32_t from, bool skip_space, Passed& passed, Piece& piece) const;
   void push(const Piece& piece);
   void flow(const Piece& piece);
   void new_row();
@@ -98,7 +114,10 @@ class LineWrap {
   State state_;
   State checkpoint_;  // the last state that nothing appended to the text can change
   std::uint32_t text_size_ = 0;
+  bool complete_ = false;
   bool at_end_ = false;
+  mutable Passed zero_width_;  // graphemes of width 0
+  mutable Passed blank_;       // white space and graphemes of width 0
 };
 
 }  // namespace kov::tui::term

@@ -102,21 +102,4 @@ size_t line_rows(const Line& line, uint16_t width, bool wrap) {
   return lines.rows().size();
 }
 
-size_t span_row(const Line& line, uint16_t width, size_t span) {
-  FlatLine flat;
-  flat.assign(line, Style{});
-  size_t offset = 0;
-  for (size_t i = 0; i < span && i < line.spans.size(); ++i) offset += line.spans[i].content.size();
-  // Rows are found a few at a time, only as far as the span.
-  LineWrap wrap(width);
-  for (size_t row = 0;;) {
-    wrap.extend(flat.view(), true, row + 1);
-    const std::vector<WrapRow>& rows = wrap.rows();
-    for (; row < rows.size(); ++row) {
-      if (rows[row].end > offset) return row;
-    }
-    if (wrap.at_end()) return rows.empty() ? 0 : rows.size() - 1;
-  }
-}
-
 }  // namespace kov::tui::term

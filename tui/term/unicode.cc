@@ -41,7 +41,8 @@ size_t next_grapheme_length(std::string_view text) {
   utf8proc_int32_t state = 0;
   utf8proc_int32_t prev = static_cast<utf8proc_int32_t>(first);
   size_t pos = len;
-  while (pos < text.size()) {
+  for (size_t code_points = 1; pos < text.size() && code_points < kMaxGraphemeCodePoints;
+       ++code_points) {
     size_t n = 0;
     char32_t c = common::decode_code_point(text, pos, &n);
     if (c == 0xFFFD && n == 1 && static_cast<unsigned char>(text[pos]) >= 0x80) break;

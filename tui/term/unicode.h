@@ -7,6 +7,10 @@
 // character (C0, DEL, C1) is a grapheme of its own with width 0. Drawing never stores a grapheme
 // of width 0 in a cell, so controls never reach the screen. Bytes that are not valid UTF-8 are
 // one U+FFFD grapheme each (width 1).
+//
+// A grapheme cluster ends after kMaxGraphemeCodePoints code points at the latest: what would
+// extend it further (combining marks without end) starts the next one, of width 0, which is not
+// drawn. A cell thus holds at most that many code points, whatever a job prints.
 
 #include <cstddef>
 #include <string_view>
@@ -16,13 +20,16 @@ namespace kov::tui::term {
 // The replacement character U+FFFD in UTF-8.
 inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// The most code points one grapheme cluster holds.
+inline constexpr size_t kMaxGraphemeCodePoints = 32;
+
 bool is_control(char32_t c);
 
 // Width of one grapheme cluster (0, 1 or 2).
 unsigned grapheme_width(std::string_view grapheme);
 
-// Length in bytes of the grapheme cluster at the start of `text` (0 only for empty text). An
-// invalid byte is a cluster of length 1.
+// Length in bytes of the grapheme cluster at the start of `text` (0 only for empty text), at most
+// kMaxGraphemeCodePoints code points. An invalid byte is a cluster of length 1.
 size_t next_grapheme_length(std::string_view text);
 
 // One grapheme cluster at the start of a text: its length in bytes, its width and what drawing

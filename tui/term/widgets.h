@@ -51,9 +51,6 @@ struct Paragraph {
 void render(const Paragraph& paragraph, Rect area, Buffer& buffer);
 // Rows `line` takes in a paragraph `width` columns wide (always 1 without wrap).
 size_t line_rows(const Line& line, uint16_t width, bool wrap);
-// The row (from 0) of a wrapping paragraph `width` columns wide on which span `span` of `line`
-// starts; the last row when the span draws nothing.
-size_t span_row(const Line& line, uint16_t width, size_t span);
 
 struct List {
   std::vector<Line> items;

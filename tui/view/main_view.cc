@@ -1,8 +1,5 @@
 #include "tui/view/main_view.h"
 
-#include <fmt/format.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +9,7 @@
 #include "tui/term/ansi_text.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"
+#include "tui/view/shown_bytes.h"
 
 namespace kov::tui {
 
@@ -28,30 +26,24 @@ constexpr std::string_view kPlaceholder =
     "Use `:out J1` for a stdout snapshot, `:tail J1` to follow live stdout, or `:err J1` for "
     "stderr.";
 
-// The labels from the first one the bar shows; the active one black on white.
-term::Line tab_bar(const std::vector<std::string>& labels, std::optional<size_t> active,
-                   size_t width) {
+// Every label from the left edge, one after another (the row cuts them at its right edge); the
+// active one black on white.
+term::Line tab_bar(const std::vector<std::string>& labels, std::optional<size_t> active) {
   std::vector<Span> spans;
-  for (size_t i = first_shown_label(labels, active, width); i < labels.size(); ++i) {
+  for (size_t i = 0; i < labels.size(); ++i) {
     spans.emplace_back(labels[i], i == active ? term::fg_bg(Color::Black, Color::White)
                                               : term::fg_bg(Color::White, Color::DarkGray));
   }
   return Line(std::move(spans));
 }
 
-// The rows of the tab's content that fit the body: from the position the user scrolled to, else
-// a snapshot from its start and a followed tab from its end. Only those rows are wrapped.
+// The tab's content from its first row, as far as the body goes: whatever the follow flag says,
+// the body does not scroll. Only the rows that show are wrapped.
 void draw_tab_body(const DisplayTab& tab, Rect body, Style style, Buffer& buffer) {
   buffer.set_style(body.intersection(buffer.area()), style);
   if (body.is_empty()) return;
   const TabContent& content = tab.content;
-  TabPosition top;
-  if (tab.scroll) {
-    top = *tab.scroll;
-  } else if (tab.follow) {
-    top = end_position(content, tab.rows, body.width, body.height);
-  }
-  const std::vector<ShownRow> rows = shown_rows(content, tab.rows, body.width, body.height, top);
+  const std::vector<ShownRow> rows = shown_rows(content, tab.rows, body.width, body.height);
   std::uint16_t y = body.y;
   for (const ShownRow& row : rows) {
     if (row.marker) {
@@ -70,8 +62,8 @@ void draw_display(const App& app, Rect block, Style border, Buffer& buffer) {
   const DisplayParts parts = display_parts(block, app.active_display_tab.has_value());
   const DisplayTab* tab = nullptr;
   if (parts.tab_bar) {
-    term::render(term::Paragraph{term::Text(tab_bar(display_tab_labels(app.display_tabs),
-                                                    app.active_display_tab, parts.tab_bar->width))},
+    term::render(term::Paragraph{term::Text(
+                     tab_bar(display_tab_labels(app.display_tabs), app.active_display_tab))},
                  *parts.tab_bar, buffer);
     if (*app.active_display_tab < app.display_tabs.size()) {
       tab = &app.display_tabs[*app.active_display_tab];
@@ -100,62 +92,34 @@ Color status_color(RecordStatus status) {
   return Color::Cyan;
 }
 
-std::string card_title(const CommandRecord& record) {
+// The title as far as the card's top border `area` can show it (an input of megabytes is not
+// copied for every frame).
+std::string card_title(const CommandRecord& record, Rect area) {
+  const Rect row{area.x, area.y, area.width, 1};
   std::string title = " ";
   title += record.mode == protocol::EvalMode::Job ? "JOB" : "CRON";
-  title += " > " + record.input + " ";
-  if (record.label) title += "[" + *record.label + "] ";
-  if (record.detail) title += "[" + *record.detail + "] ";
+  title += " > ";
+  const std::string_view input = shown_bytes(record.input, row);
+  title += input;
+  if (input.size() < record.input.size()) return title;
+  title += " ";
+  if (record.label) title += "[" + std::string(shown_bytes(*record.label, row)) + "] ";
+  if (record.detail) title += "[" + std::string(shown_bytes(*record.detail, row)) + "] ";
   return title;
-}
-
-// Lines of a card's body: a final line ending starts no line.
-size_t body_lines(std::string_view body) {
-  const size_t feeds = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
-  return feeds + (!body.empty() && body.back() != '\n' ? 1 : 0);
-}
-
-// How many of a body's `lines` (the first of them in `text`) start on none of the first `rows`
-// rows of a wrapping paragraph `width` columns wide.
-size_t lines_below(const term::Text& text, size_t lines, size_t rows, std::uint16_t width) {
-  size_t row = 0;
-  size_t started = 0;
-  for (const Line& line : text.lines) {
-    if (row >= rows) break;
-    ++started;
-    row += term::line_rows(line, width, true);
-  }
-  return lines - started;
-}
-
-// The lines of a body that a card's inner area cannot show: 0 when every line starts on one of its
-// rows (a wrapped line may still run past the bottom), else the lines that start below the row
-// above the last, which then says how many they are.
-size_t hidden_body_lines(const term::Text& text, size_t lines, Rect inner) {
-  if (inner.height == 0 || inner.width == 0) return 0;
-  if (lines_below(text, lines, inner.height, inner.width) == 0) return 0;
-  return lines_below(text, lines, inner.height - 1u, inner.width);
 }
 
 void draw_card(const CommandRecord& record, Rect area, Buffer& buffer) {
   const Style border = term::fg(status_color(record.status));
-  term::render(term::Block{border, Line(card_title(record)), std::nullopt}, area, buffer);
+  term::render(term::Block{border, Line(card_title(record, area)), std::nullopt}, area, buffer);
   std::string_view body = record.body;
   if (body.empty() && record.status == RecordStatus::Pending) body = "\u23F3 waiting...";
   if (body.empty() && record.status == RecordStatus::Streaming) body = "\u258C";
+  // Drawn from its first line; what does not fit the card is cut at its bottom border. Only what
+  // can show is converted: the lines the inner area has rows for, the bytes it has cells for.
   const Rect inner = term::block_inner(area);
-  term::Text text = term::ansi_to_text(body, inner.height);
-  // A body taller than the card: its last row says how many lines are not shown.
-  const size_t hidden = hidden_body_lines(text, body_lines(body), inner);
-  if (hidden == 0) {
-    term::render(term::Paragraph{std::move(text), {}, true}, inner, buffer);
-    return;
-  }
-  Rect rows = inner;
-  rows.height = static_cast<std::uint16_t>(inner.height - 1);
-  term::render(term::Paragraph{std::move(text), {}, true}, rows, buffer);
-  term::render(term::Paragraph{term::Text(Line(fmt::format("\u2026 {} more lines", hidden)))},
-               Rect{inner.x, rows.bottom(), inner.width, 1}, buffer);
+  term::render(
+      term::Paragraph{term::ansi_to_text(shown_bytes(body, inner), inner.height), {}, true}, inner,
+      buffer);
 }
 
 void draw_command_log(const App& app, Rect block, Style border, Buffer& buffer) {

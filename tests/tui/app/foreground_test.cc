@@ -193,6 +193,8 @@ TEST_F(ForegroundTest, ExitGivesTheCardItsStatusAndTheLastScreen) {
     g.app.pending_role_requests[51] = PendingRoleRequest{"J2", 6};
     g.event(event::FgOutput{"J1", 6, bytes_of("\x1b[32mok\x1b[m")});
     const std::string last_screen = g.app.foreground->screen.formatted_contents();
+    const int rows = g.app.foreground->screen.rows();
+    const int columns = g.app.foreground->screen.columns();
 
     g.event(event::FgExited{"J1", 7, c.reason});  // another attachment
     ASSERT_TRUE(g.app.foreground) << c.reason;
@@ -201,6 +203,14 @@ TEST_F(ForegroundTest, ExitGivesTheCardItsStatusAndTheLastScreen) {
     EXPECT_EQ(g.last_record().status, c.status) << c.reason;
     EXPECT_EQ(g.last_record().body, last_screen) << c.reason;
     EXPECT_NE(last_screen.find("\x1b[0;32mok"), std::string::npos);
+    // Every row of the screen is on the card whole, its trailing blank cells included.
+    const std::string blank_row = "\r\n" + std::string(size_t(columns), ' ');
+    size_t blank_rows = 0;
+    for (size_t at = last_screen.find(blank_row); at != std::string::npos;
+         at = last_screen.find(blank_row, at + blank_row.size())) {
+      ++blank_rows;
+    }
+    EXPECT_EQ(blank_rows, size_t(rows - 1)) << c.reason;
     EXPECT_EQ(g.app.pending_role_requests.size(), 1u);
     EXPECT_EQ(g.app.pending_role_requests.count(51), 1u);
   }

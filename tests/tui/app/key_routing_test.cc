@@ -133,24 +133,32 @@ TEST_F(KeyRoutingTest, BackspaceKillsTheSidebarSelectionOutsideThePrompt) {
   f.app.jobs = {running_job("J1"), running_job("J2")};
   f.app.sidebar.selected = 1;
   f.app.sidebar_mode = SidebarMode::Shown;
+  // Like every submit, a kill clears whatever was typed in the input line.
   struct Case {
     Focus focus;
     SidebarMode sidebar;
     Key key;
     Strings sent;
+    std::string input;
   };
   const std::vector<Case> cases = {
-      {Focus::Main, SidebarMode::Shown, Key::Backspace, {"Eval(:kill J1)"}},
-      {Focus::Sidebar, SidebarMode::Shown, Key::Delete, {"Eval(:kill J1)"}},
-      {Focus::Main, SidebarMode::Hidden, Key::Backspace, {}},
-      {Focus::Main, SidebarMode::Auto, Key::Backspace, {}},  // 80 columns: hidden
-      {Focus::Input, SidebarMode::Shown, Key::Backspace, {}},
+      {Focus::Main, SidebarMode::Shown, Key::Backspace, {"Eval(:kill J1)"}, ""},
+      {Focus::Sidebar, SidebarMode::Shown, Key::Delete, {"Eval(:kill J1)"}, ""},
+      {Focus::Main, SidebarMode::Hidden, Key::Backspace, {}, "typed"},
+      {Focus::Main, SidebarMode::Auto, Key::Backspace, {}, "typed"},  // 80 columns: hidden
+      {Focus::Input, SidebarMode::Shown, Key::Backspace, {}, "type"},
   };
   for (const Case& c : cases) {
     f.app.focus = c.focus;
     f.app.sidebar_mode = c.sidebar;
+    f.app.input_line.text = "typed";
+    f.app.input_line.cursor = 5;
+    f.app.input_line.history_index = 0;
     f.key(press(c.key));
     EXPECT_EQ(describe(f.sent()), c.sent) << int(c.focus) << " " << int(c.sidebar);
+    EXPECT_EQ(f.app.input_line.text, c.input) << int(c.focus) << " " << int(c.sidebar);
+    EXPECT_EQ(f.app.input_line.cursor, c.input.size());
+    EXPECT_EQ(f.app.input_line.history_index.has_value(), c.sent.empty());
   }
 }
 

@@ -68,6 +68,7 @@ TEST_F(KillPickerTest, EntriesAreTheRunningJobsOrEveryCron) {
 TEST_F(KillPickerTest, OpensOnTheLastRunningJobAndMovesWithinTheList) {
   f.app.jobs = {job_row("J1", kRunning), job_row("J2", kDone), job_row("J3", kRunning),
                 job_row("J4", kDone), job_row("J5", kRunning)};
+  f.type("half typed");
   f.key(ctrl('c'));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 2}));
   struct Step {
@@ -80,13 +81,18 @@ TEST_F(KillPickerTest, OpensOnTheLastRunningJobAndMovesWithinTheList) {
     EXPECT_EQ(f.app.kill_picker, (KillPicker{true, step.selected}));
   }
   f.key(press(Key::Up));
+  EXPECT_EQ(f.app.input_line.text, "half typed");
   f.key(press(Key::Enter));
   EXPECT_EQ(describe(f.sent()), Strings{"Eval(:kill J3)"});
   EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
+  // Like every submit, the kill cleared the input line.
+  EXPECT_EQ(f.app.input_line.text, "");
+  EXPECT_EQ(f.app.input_line.cursor, 0u);
 }
 
 TEST_F(KillPickerTest, EmptyPickerClosesWithoutSubmitting) {
   f.app.jobs = {job_row("J1", kDone)};
+  f.type("kept");
   f.key(ctrl('c'));
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, std::nullopt}));
   f.key(press(Key::Down));
@@ -94,6 +100,7 @@ TEST_F(KillPickerTest, EmptyPickerClosesWithoutSubmitting) {
   f.key(press(Key::Enter));
   EXPECT_EQ(f.app.kill_picker, KillPicker{});
   EXPECT_TRUE(f.sent().empty());
+  EXPECT_EQ(f.app.input_line.text, "kept");
 }
 
 TEST_F(KillPickerTest, TheSelectionFollowsTheListAsItIsNow) {

@@ -131,26 +131,31 @@ TEST(ClickDisplayTabs, LabelsCrossesAndTheRestOfTheBlock) {
         Case{{57, 2}, TabClick{1, true}}, Case{{58, 2}, std::nullopt}, Case{{30, 2}, std::nullopt},
         Case{{31, 1}, std::nullopt}, Case{{31, 3}, std::nullopt}}) {
     SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
-    EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, c.at), c.want);
+    EXPECT_EQ(click_display_tabs(tabs, display, c.at), c.want);
   }
-  EXPECT_FALSE(click_display_tabs({}, std::nullopt, display, {31, 2}));
-  EXPECT_FALSE(click_display_tabs(tabs, std::nullopt, Rect{30, 1, 2, 22}, {31, 2}));
+  EXPECT_FALSE(click_display_tabs({}, display, {31, 2}));
+  EXPECT_FALSE(click_display_tabs(tabs, Rect{30, 1, 2, 22}, {31, 2}));
 }
 
-TEST(ClickDisplayTabs, TheBarStartsFromTheActiveTabWhenTheTabsBeforeItDoNotFit) {
-  // Six labels of 14 columns in an 88-column bar: the first six fit exactly, the seventh not.
+TEST(ClickDisplayTabs, LabelsCountFromTheLeftEdgeAndTheBarCutsThem) {
+  // Seven labels of 14 columns in an 88-column bar: the seventh starts at column 115 and is cut
+  // after four columns, so its cross is never on the bar.
   std::vector<DisplayTab> tabs;
   for (int i = 0; i < 7; ++i) {
     tabs.push_back(
         tab(display_target::Stream{"J" + std::to_string(i), protocol::OutputStream::Stdout}));
   }
   const Rect display{30, 1, 90, 22};
-  EXPECT_EQ(click_display_tabs(tabs, 5, display, {31, 2}), (TabClick{0, false}));
-  EXPECT_EQ(click_display_tabs(tabs, 5, display, {101, 2}), (TabClick{5, false}));
-  EXPECT_EQ(click_display_tabs(tabs, 5, display, {115, 2}), (TabClick{6, false}));  // cut off
-  EXPECT_EQ(click_display_tabs(tabs, 6, display, {31, 2}), (TabClick{6, false}));
-  EXPECT_EQ(click_display_tabs(tabs, 6, display, {44, 2}), (TabClick{6, true}));
-  EXPECT_EQ(click_display_tabs(tabs, 6, display, {45, 2}), std::nullopt);
+  struct Case {
+    std::uint16_t x;
+    std::optional<TabClick> want;
+  };
+  for (const Case& c :
+       {Case{31, TabClick{0, false}}, Case{101, TabClick{5, false}}, Case{114, TabClick{5, true}},
+        Case{115, TabClick{6, false}}, Case{118, TabClick{6, false}}, Case{119, std::nullopt}}) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(click_display_tabs(tabs, display, {c.x, 2}), c.want);
+  }
 }
 
 TEST(ClickDisplayTabs, WideCharactersCountTheirColumns) {
@@ -158,10 +163,22 @@ TEST(ClickDisplayTabs, WideCharactersCountTheirColumns) {
   const std::vector<DisplayTab> tabs = {tab(display_target::Preview{"p", "中文"}),
                                         tab(display_target::Preview{"q", "x"})};
   const Rect display{0, 0, 40, 10};
-  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {6, 1}), (TabClick{0, false}));
-  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {8, 1}), (TabClick{0, true}));
-  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {9, 1}), (TabClick{0, true}));
-  EXPECT_EQ(click_display_tabs(tabs, std::nullopt, display, {10, 1}), (TabClick{1, false}));
+  EXPECT_EQ(click_display_tabs(tabs, display, {6, 1}), (TabClick{0, false}));
+  EXPECT_EQ(click_display_tabs(tabs, display, {8, 1}), (TabClick{0, true}));
+  EXPECT_EQ(click_display_tabs(tabs, display, {9, 1}), (TabClick{0, true}));
+  EXPECT_EQ(click_display_tabs(tabs, display, {10, 1}), (TabClick{1, false}));
+}
+
+TEST_F(MouseTest, TabClicksCountFromTheFirstTabWhicheverIsActive) {
+  for (int i = 0; i < 7; ++i) {
+    f.app.display_tabs.push_back(
+        tab(display_target::Stream{"J" + std::to_string(i), protocol::OutputStream::Stdout}));
+  }
+  f.app.active_display_tab = 6;  // its label is cut by the bar's right edge
+  click(31, 2);
+  EXPECT_EQ(f.app.active_display_tab, 0u);
+  click(116, 2);
+  EXPECT_EQ(f.app.active_display_tab, 6u);
 }
 
 TEST_F(MouseTest, TabClicksActivateCloseOrOnlyFocus) {
@@ -296,20 +313,20 @@ TEST_F(MouseTest, InputClicksPlaceTheCursorByColumn) {
   }
 }
 
-// With the cursor below the box's six rows the box shows the lines up to the cursor's: a click
-// lands on the line shown under it.
-TEST_F(MouseTest, InputClicksInAScrolledBoxGoToTheLineShown) {
+// Row k of the input box goes to line k of the text, counted from its first line, wherever the
+// cursor is and however the lines wrap.
+TEST_F(MouseTest, InputClicksGoToTheLineOfTheirRowFromTheFirstLine) {
   f.app.input_line.text = "l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7";
   f.app.input_line.cursor = f.app.input_line.text.size();
-  click(12, 33);  // the top row shows l2
-  EXPECT_EQ(f.app.input_line.cursor, 7u);
+  click(12, 33);  // the top row: l0
+  EXPECT_EQ(f.app.input_line.cursor, 0u);
   f.app.input_line.cursor = f.app.input_line.text.size();
-  click(50, 38);  // the bottom row shows l7
-  EXPECT_EQ(f.app.input_line.cursor, 23u);
-  // With the cursor in the first rows the box shows them.
-  f.app.input_line.cursor = 0;
-  click(13, 33);
-  EXPECT_EQ(f.app.input_line.cursor, 1u);
+  click(50, 38);  // the bottom row: l5
+  EXPECT_EQ(f.app.input_line.cursor, 17u);
+  // The first line wraps onto the box's second row, which still goes to the second line.
+  f.app.input_line.text = std::string(150, 'a') + "\nb";
+  click(11, 38);
+  EXPECT_EQ(f.app.input_line.cursor, 151u);
 }
 
 TEST_F(MouseTest, WheelMovesTheSidebarSelectionOrScrollsTheLog) {
@@ -335,14 +352,18 @@ TEST_F(MouseTest, WheelMovesTheSidebarSelectionOrScrollsTheLog) {
   EXPECT_EQ(f.app.main_view.scroll, 1u);
   wheel_down(50, 30);
   EXPECT_EQ(f.app.main_view.scroll, 0u);
-  // Over the input the wheel does nothing; over the Display block it scrolls the active tab
-  // (none here), not the records, and puts the focus on the main view.
+  // Over the Display block (a tab active or not) or the input the wheel does nothing.
   f.app.focus = Focus::Input;
-  wheel_up(50, 38);
-  EXPECT_EQ(f.app.focus, Focus::Input);
   wheel_up(50, 10);
+  wheel_up(50, 38);
   EXPECT_EQ(f.app.main_view.scroll, 0u);
-  EXPECT_EQ(f.app.focus, Focus::Main);
+  EXPECT_EQ(f.app.focus, Focus::Input);
+  open_display_tab_for(f.app, display_target::Preview{"card:0", "record"}, "a\nb\nc\n");
+  wheel_up(50, 10);
+  wheel_down(50, 10);
+  EXPECT_EQ(f.app.main_view.scroll, 0u);
+  EXPECT_EQ(f.app.focus, Focus::Input);
+  EXPECT_EQ(f.app.active_display_tab, 0u);
 }
 
 TEST_F(MouseTest, WheelOverAnEmptySidebarClearsItsSelection) {
@@ -377,9 +398,11 @@ TEST_F(MouseTest, KillPickerTakesEveryClick) {
   wheel_down(50, 20);
   click(50, 31);  // the bottom border: no entry is drawn there
   EXPECT_TRUE(f.app.kill_picker.open);
+  f.app.input_line.text = "typed";
   click(50, 10);  // the second entry
   EXPECT_EQ(sent(), (Strings{"Eval(:kill J2)"}));
   EXPECT_FALSE(f.app.kill_picker.open);
+  EXPECT_EQ(f.app.input_line.text, "");  // a kill is a submit: it clears the input line
   f.handle(app_event::OpenKillPicker{});
   click(50, 8);  // the top border counts as the first entry
   EXPECT_EQ(sent(), (Strings{"Eval(:kill J1)"}));

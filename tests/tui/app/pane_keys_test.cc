@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
+#include "tui/app/display_tabs.h"
 #include "tui/app/job_lists.h"
 #include "tui/app/screen_layout.h"
 #include "tui/term/widgets.h"
@@ -120,6 +121,16 @@ TEST(PaneKeys, RoutedByTheFocusAndEnterOpensTheSelectedRow) {
   f.app.main_view.records.resize(8);
   f.key(press(Key::PageUp));
   EXPECT_EQ(f.app.main_view.scroll, 5u);
+  // With a display tab active the pages still move the Command Log; Home and End do nothing.
+  open_display_tab_for(f.app, display_target::Preview{"card:0", "record"}, "a\nb\n");
+  f.key(press(Key::PageDown));
+  EXPECT_EQ(f.app.main_view.scroll, 0u);
+  f.key(press(Key::PageUp));
+  EXPECT_EQ(f.app.main_view.scroll, 5u);
+  f.key(press(Key::Home));
+  f.key(press(Key::End));
+  EXPECT_EQ(f.app.main_view.scroll, 5u);
+  EXPECT_EQ(f.app.active_display_tab, 0u);
   f.key(press(KeyCode::character(U'b'), KeyModifiers::Ctrl));
   EXPECT_EQ(f.app.sidebar_mode, SidebarMode::Shown);  // 80 columns: hidden in Auto, now shown
 }

@@ -83,6 +83,9 @@ TEST(CommandLogCards, HeightCountsBodyLinesPlusBorders) {
   EXPECT_EQ(card_height(record("one\n")), 3u);
   EXPECT_EQ(card_height(record("one\ntwo")), 4u);
   EXPECT_EQ(card_height(record("one\n\n")), 4u);
+  // Counted only as far as the rows there are: a body of many lines in five rows.
+  EXPECT_EQ(card_height(record(std::string(100000, '\n')), 5), 5u);
+  EXPECT_EQ(card_height(record("one\ntwo"), 10), 4u);
 }
 
 TEST(CommandLogCards, StackedFromTheBottomNewestFirstTopmostCut) {

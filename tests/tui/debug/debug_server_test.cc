@@ -312,6 +312,28 @@ TEST_F(DebugServerTest, SubscriptionFollowsTheText) {
             R"({"event":"frame","text":"two\n","width":10,"height":2,"styled":"two\n"})");
 }
 
+// The stream polls the snapshot 50 ms apart: frames drawn every 5 ms for 600 ms give at most one
+// event a poll, however many frames were stored in between.
+TEST_F(DebugServerTest, SubscriptionPollsFiftyMillisecondsApart) {
+  start();
+  draw("0");
+  Peer peer(path_);
+  EXPECT_EQ(peer.ask(R"({"id":1,"command":"subscribe"})"), R"({"id":1,"ok":{"ack":{}}})");
+  EXPECT_NE(peer.line().find(R"("text":"0\n")"), std::string::npos);
+  const auto start = std::chrono::steady_clock::now();
+  int drawn = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
+    draw(std::to_string(++drawn));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  int events = 0;
+  while (peer.line(200) != "<timeout>") ++events;
+  const auto polls = elapsed / std::chrono::milliseconds(50) + 1;
+  EXPECT_GE(events, 1);
+  EXPECT_LE(events, polls) << drawn << " frames drawn";
+}
+
 TEST_F(DebugServerTest, ShutdownStopsAcceptingOnly) {
   start();
   Peer served(path_);

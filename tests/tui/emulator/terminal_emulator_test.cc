@@ -207,14 +207,15 @@ TEST(TerminalEmulator, PlainTextKeepsInnerBlanksAndJoinsWrappedRows) {
   }
 }
 
+// Every row of the screen is written whole, its trailing blank cells included.
 TEST(TerminalEmulator, FormattedContentsRedrawTheScreen) {
   TerminalEmulator emulator(3, 6);
   emulator.feed("\x1b[1;31mab\x1b[m c\r\n\x1b[44m \x1b[m\r\nz\x1b[2;3H\x1b[4m");
   EXPECT_EQ(emulator.formatted_contents(),
             "\x1b[?25h\x1b[m\x1b[H\x1b[J"
-            "\x1b[0;1;31mab\x1b[m c\r\n"
-            "\x1b[0;44m \r\n"
-            "\x1b[mz"
+            "\x1b[0;1;31mab\x1b[m c  \r\n"
+            "\x1b[0;44m \x1b[m     \r\n"
+            "z     "
             "\x1b[2;3H\x1b[0;4m");
   emulator.feed("\x1b[?25l");
   EXPECT_EQ(emulator.formatted_contents().substr(0, 6), "\x1b[?25l");

@@ -103,5 +103,34 @@ TEST(LineWrap, AMegabyteLineIsWrappedOnlyAsFarAsAsked) {
   EXPECT_EQ(growing.rows(), wrap.rows());
 }
 
+// While a line can still grow, white space at its end is placed as at a break: what the row has
+// no room for is dropped (the cells are blank either way, and nothing follows the open line);
+// once the line is complete, it is kept like leading space, as a whole line's.
+TEST(LineWrap, WhiteSpaceAtTheEndOfAnOpenLineIsPlacedAsAtABreak) {
+  AnsiConverter converter;
+  converter.feed("word" + std::string(40, ' '));
+  LineWrap wrap(9);
+  wrap.finish(converter.line(0), false);
+  EXPECT_EQ(drawn_rows(wrap, converter.line(0)), (std::vector<std::string>{"word"}));
+  EXPECT_TRUE(wrap.at_end());
+  wrap.finish(converter.line(0), true);
+  LineWrap whole(9);
+  whole.finish(converter.line(0), true);
+  EXPECT_EQ(wrap.rows(), whole.rows());
+  EXPECT_EQ(whole.rows().size(), 5u);
+}
+
+// Graphemes of width 0 between characters take no room and are not drawn; drawing passes over
+// them at once.
+TEST(LineWrap, ZeroWidthGraphemesTakeNoRoom) {
+  std::string zero_width;
+  for (int i = 0; i < 10000; ++i) zero_width += "\xE2\x80\x8B";  // zero-width space
+  AnsiConverter converter;
+  converter.feed("ab" + zero_width + "c d" + zero_width + " efgh" + zero_width);
+  LineWrap wrap(5);
+  wrap.finish(converter.line(0), true);
+  EXPECT_EQ(drawn_rows(wrap, converter.line(0)), (std::vector<std::string>{"abc d", "efgh"}));
+}
+
 }  // namespace
 }  // namespace kov::tui::term

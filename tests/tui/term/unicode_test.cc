@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tui/term/buffer.h"
+
 namespace kov::tui::term {
 namespace {
 
@@ -40,6 +42,28 @@ TEST(Graphemes, SplitsClustersAndReplacesInvalidBytes) {
   std::vector<std::string> want = {"a:1", "e\xCC\x81:1", "\xEF\xBF\xBD:1", "\xE4\xB8\xAD:2",
                                    "\r\n:0"};
   EXPECT_EQ(got, want);
+}
+
+// A cluster holds at most kMaxGraphemeCodePoints code points: the marks past them start
+// clusters of width 0, which are not drawn, so a cell never holds more, whatever a job prints.
+TEST(Graphemes, AClusterEndsAfterItsMostCodePoints) {
+  std::string marks;
+  for (int i = 0; i < 1000; ++i) marks += "\xCC\x81";
+  const std::string text = "e" + marks + "x";
+  const size_t first = 1 + 2 * (kMaxGraphemeCodePoints - 1);
+  EXPECT_EQ(next_grapheme_length(text), first);
+  EXPECT_EQ(next_grapheme_length(std::string_view(text).substr(first)), 2 * kMaxGraphemeCodePoints);
+  EXPECT_EQ(display_width(text), 2u);
+  // Under the most, a cluster is whole: a family of four with skin tones (11 code points).
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xF0\x9F\x8F\xBB\xE2\x80\x8D\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBB\xE2\x80\x8D"
+      "\xF0\x9F\x91\xA7\xF0\x9F\x8F\xBB\xE2\x80\x8D\xF0\x9F\x91\xA6\xF0\x9F\x8F\xBB";
+  EXPECT_EQ(next_grapheme_length(family + "x"), family.size());
+
+  Buffer buffer(Rect{0, 0, 4, 1});
+  buffer.set_string(0, 0, text, Style{});
+  EXPECT_EQ(buffer.cell(0, 0).symbol(), text.substr(0, first));
+  EXPECT_EQ(buffer.cell(1, 0).symbol(), "x");
 }
 
 }  // namespace

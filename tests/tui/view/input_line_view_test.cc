@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/tui/view/screen_text.h"
 
 namespace kov::tui::testing {
@@ -75,6 +77,24 @@ TEST(InputLineView, PromptTextAndCursor) {
                 EvalMode::Job,
                 {" [⚡ JOB] > 中x ", ""},
                 {{12, 0}, {13, 0}}},
+           Case{"cursor inside a character: a space at the end of the last line",
+                "中\nx",
+                1,
+                EvalMode::Job,
+                {" [⚡ JOB] > 中  ", "           x   "},
+                {{12, 1}}},
+           Case{"only the character at the cursor, not the mark after it",
+                "e\u0301x",
+                0,
+                EvalMode::Job,
+                {" [⚡ JOB] > ex  ", ""},
+                {{12, 0}}},
+           Case{"cursor on a combining mark, a character of no width",
+                "e\u0301x",
+                1,
+                EvalMode::Job,
+                {" [⚡ JOB] > ex  ", ""},
+                {}},
        }) {
     SCOPED_TRACE(c.name);
     InputLine line;
@@ -103,61 +123,40 @@ TEST(InputLineView, PromptColourByMode) {
   EXPECT_FALSE(draw_input(line, 20, 1).cell(1, 0).modifiers.contains(term::Modifier::Bold));
 }
 
-TEST(InputLineView, WrapsAndKeepsTheCursorRowInSight) {
+TEST(InputLineView, WrapsAndShowsOnlyTheFirstRows) {
   InputLine line;
   line.text = "one two three four five six seven";
   line.cursor = 0;
   term::Buffer buffer = draw_input(line, 20, 2);
   EXPECT_EQ(screen_rows(buffer), (Rows{" [⚡ JOB] > one two ", "three four five six "}));
   EXPECT_EQ(cursor_cells(buffer), (std::vector<std::pair<int, int>>{{12, 0}}));
-  // The cursor after "seven" is on the third row: the area shows the rows ending with it.
+  // The cursor after "seven" is on the third row, which is not shown.
   line.cursor = line.text.size();
   buffer = draw_input(line, 20, 2);
-  EXPECT_EQ(screen_rows(buffer), (Rows{"three four five six ", "seven               "}));
-  EXPECT_EQ(cursor_cells(buffer), (std::vector<std::pair<int, int>>{{5, 1}}));
+  EXPECT_EQ(screen_rows(buffer), (Rows{" [⚡ JOB] > one two ", "three four five six "}));
+  EXPECT_TRUE(cursor_cells(buffer).empty());
 }
 
-// Typing past the area's rows: the rows around the cursor show, the cursor's row always among
-// them (the first rows while the cursor is in them).
-TEST(InputLineView, CursorPastTheAreaScrollsItsRowIntoSight) {
-  std::string ten;
-  for (int i = 1; i <= 10; ++i) ten += (i > 1 ? "\n" : "") + ("l" + std::to_string(i));
+// A text taller than the area shows its first rows, wherever the cursor is.
+TEST(InputLineView, ATallTextShowsItsFirstRowsWhereverTheCursorIs) {
+  std::string eight;
+  for (int i = 1; i <= 8; ++i) eight += (i > 1 ? "\n" : "") + ("l" + std::to_string(i));
   const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+  const Rows first_lines = {" [⚡ JOB] > l1", "           l2", "           l3"};
+  const Rows first_rows = {" [⚡ JOB] > alpha", "beta gamma delta", "epsilon zeta eta"};
   struct Case {
     const char* name;
     std::string text;
     size_t cursor;
     Rows rows;  // the area's three rows, trailing spaces removed
-    std::pair<int, int> cursor_cell;
+    std::vector<std::pair<int, int>> cursor_cells;
   } cases[] = {
-      {"cursor on the last of ten lines",
-       ten,
-       ten.size(),
-       {"           l8", "           l9", "           l10"},
-       {14, 2}},
-      {"cursor on line five",
-       ten,
-       ten.find("l5") + 1,
-       {"           l3", "           l4", "           l5"},
-       {12, 2}},
-      {"cursor on line three: the first rows",
-       ten,
-       ten.find("l3"),
-       {" [⚡ JOB] > l1", "           l2", "           l3"},
-       {11, 2}},
-      {"cursor at the start", ten, 0, {" [⚡ JOB] > l1", "           l2", "           l3"}, {12, 0}},
-      {"an empty last line", "a\nb\nc\nd\n", 8, {"           c", "           d", ""}, {11, 2}},
-      // One line of words in 20 columns: "alpha" after the prompt, then three more rows.
-      {"the end of a wrapped line",
-       words,
-       words.size(),
-       {"beta gamma delta", "epsilon zeta eta", "theta iota kappa"},
-       {16, 2}},
-      {"inside a wrapped line",
-       words,
-       words.find("zeta"),
-       {" [⚡ JOB] > alpha", "beta gamma delta", "epsilon zeta eta"},
-       {8, 2}},
+      {"cursor on the last of eight lines", eight, eight.size(), first_lines, {}},
+      {"cursor on line five", eight, eight.find("l5") + 1, first_lines, {}},
+      {"cursor on line three", eight, eight.find("l3"), first_lines, {{11, 2}}},
+      {"cursor at the start", eight, 0, first_lines, {{12, 0}}},
+      {"the end of a wrapped line", words, words.size(), first_rows, {}},
+      {"inside a wrapped line", words, words.find("zeta"), first_rows, {{8, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,11 +167,11 @@ TEST(InputLineView, CursorPastTheAreaScrollsItsRowIntoSight) {
     Rows got = screen_rows(buffer);
     for (std::string& row : got) row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(got, c.rows);
-    EXPECT_EQ(cursor_cells(buffer), (std::vector<std::pair<int, int>>{c.cursor_cell}));
+    EXPECT_EQ(cursor_cells(buffer), c.cursor_cells);
   }
 }
 
-TEST(InputLineView, AMegabyteInputShowsTheCursorsRows) {
+TEST(InputLineView, AMegabyteInputShowsItsFirstRows) {
   // A hundred thousand pasted lines, the cursor at the end, then at the start.
   std::string lines;
   for (int i = 0; i < 100000; ++i) lines += "echo line " + std::to_string(i) + "\n";
@@ -181,22 +180,44 @@ TEST(InputLineView, AMegabyteInputShowsTheCursorsRows) {
   line.cursor = line.text.size();
   term::Buffer buffer = draw_input(line, 40, 6);
   Rows rows = screen_rows(buffer);
-  EXPECT_EQ(rows[0].substr(0, 27), "           echo line 99995 ");
-  EXPECT_EQ(rows[5].substr(0, 16), "           tail ");
-  EXPECT_EQ(cursor_cells(buffer), (std::vector<std::pair<int, int>>{{15, 5}}));
+  EXPECT_EQ(rows[0].rfind(" [⚡ JOB] > echo line 0 ", 0), 0u);
+  EXPECT_EQ(rows[5].substr(0, 23), "           echo line 5 ");
+  EXPECT_TRUE(cursor_cells(buffer).empty());
   line.cursor = 0;
-  EXPECT_EQ(screen_rows(draw_input(line, 40, 6))[0].rfind(" [⚡ JOB] > echo line 0 ", 0), 0u);
+  EXPECT_EQ(cursor_cells(draw_input(line, 40, 6)), (std::vector<std::pair<int, int>>{{12, 0}}));
 
-  // One line of a megabyte: the cursor's row at the bottom of the area.
+  // One line of a megabyte: its first rows.
   std::string word_line;
   while (word_line.size() < (1u << 20)) word_line += "word ";
   line.text = word_line + "end";
   line.cursor = line.text.size();
   buffer = draw_input(line, 40, 6);
   rows = screen_rows(buffer);
-  EXPECT_NE(rows[5].find("end "), std::string::npos) << rows[5];
-  ASSERT_EQ(cursor_cells(buffer).size(), 1u);
-  EXPECT_EQ(cursor_cells(buffer)[0].second, 5);
+  EXPECT_EQ(rows[0].rfind(" [⚡ JOB] > word word word word word ", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[5].rfind("word word word word word word word word ", 0), 0u) << rows[5];
+  EXPECT_TRUE(cursor_cells(buffer).empty());
+}
+
+// A long line (a big paste) costs each frame the area's cells, not its length: eight times as
+// long costs about the same, wherever the cursor is.
+TEST(InputLineView, ALongLineCostsItsCellsNotItsLength) {
+  auto cost = [](size_t bytes) {
+    InputLine line;
+    while (line.text.size() < bytes) line.text += "word e\xCC\x81\xE2\x80\x8B ";
+    line.cursor = line.text.size();
+    term::Buffer buffer(term::Rect{0, 0, 40, 6});
+    double best = 1e9;
+    for (int round = 0; round < 2; ++round) {
+      const double start = thread_cpu_seconds();
+      for (int i = 0; i < 20; ++i) draw_input_line(line, buffer.area(), buffer);
+      best = std::min(best, thread_cpu_seconds() - start);
+    }
+    EXPECT_EQ(screen_rows(buffer)[0].rfind(" [⚡ JOB] > word e\xCC\x81 word e\xCC\x81 ", 0), 0u);
+    return best;
+  };
+  const double small = cost(1u << 20);
+  const double large = cost(8u << 20);
+  EXPECT_LT(large, 4 * std::max(small, 5e-3)) << small << " s for 1 MiB, " << large << " s for 8";
 }
 
 TEST(InputLineView, ControlCharactersNeverReachACell) {
@@ -204,20 +225,20 @@ TEST(InputLineView, ControlCharactersNeverReachACell) {
   line.text = "a\x1b[2Jb\tc";
   line.cursor = 1;
   const term::Buffer buffer = draw_input(line, 20, 1);
-  EXPECT_EQ(screen_rows(buffer)[0], " [⚡ JOB] > a [2Jbc ");
-  // The cursor on the escape byte shows as a space.
-  EXPECT_EQ(cursor_cells(buffer), (std::vector<std::pair<int, int>>{{13, 0}}));
+  EXPECT_EQ(screen_rows(buffer)[0], " [⚡ JOB] > a[2Jbc  ");
+  // The cursor is on the escape byte, a character that draws nothing.
+  EXPECT_TRUE(cursor_cells(buffer).empty());
 }
 
 TEST(InputLineView, OnlyTheLinesThatCanShowAreBuilt) {
   InputLine line;
   line.text = "1\n2\n3\n4\n5";
   line.cursor = 4;
-  const term::Text text = input_line_text(line, 3);
+  const term::Text text = input_line_text(line, term::Rect{0, 0, 20, 3});
   ASSERT_EQ(text.lines.size(), 3u);
   EXPECT_EQ(text.lines[2].spans[2].content, "3");
   EXPECT_EQ(text.lines[2].spans[2].style, term::fg_bg(Color::Black, Color::White));
-  EXPECT_EQ(input_line_text(line).lines.size(), 5u);
+  EXPECT_EQ(input_line_text(line, term::Rect{0, 0, 20, 6}).lines.size(), 5u);
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "tests/tui/view/screen_text.h"
 #include "tui/app/display_tab.h"
+#include "tui/app/display_tabs.h"
+#include "tui/term/diff_writer.h"
+#include "tui/term/unicode.h"
+#include "tui/view/shown_bytes.h"
 
 namespace kov::tui::testing {
 namespace {
@@ -89,7 +96,7 @@ TEST(MainView, ThreeFiveRowCardsInTwelveRows) {
 
 // A card whose body does not fit says on its last row how many lines are not shown, in the body's
 // own style; a body that fits has no such row.
-TEST(MainView, CutCardSaysHowManyLinesItHides) {
+TEST(MainView, ACutCardShowsItsBodyFromTheFirstLine) {
   auto numbered = [](size_t lines) {
     std::string body;
     for (size_t i = 1; i <= lines; ++i) body += "line " + std::to_string(i) + "\n";
@@ -101,17 +108,14 @@ TEST(MainView, CutCardSaysHowManyLinesItHides) {
     std::uint16_t log_rows;  // the card gets log_rows - 2 rows, its body two fewer
     Rows inner_rows;         // the card's inner rows, left of its right border
   } cases[] = {
-      {"ten lines in four rows",
-       numbered(10),
-       8,
-       {"line 1", "line 2", "line 3", "\u2026 7 more lines"}},
+      {"ten lines in four rows", numbered(10), 8, {"line 1", "line 2", "line 3", "line 4"}},
       {"four lines in four rows", numbered(4), 8, {"line 1", "line 2", "line 3", "line 4"}},
-      {"two lines in one row", numbered(2), 5, {"\u2026 2 more lines"}},
+      {"two lines in one row", numbered(2), 5, {"line 1"}},
       // The card is sized by lines; a wrapped line pushes the last one out.
       {"a wrapped line",
        "short\nwords that take two rows in a card\nlast",
        7,
-       {"short", "words that take two rows", "\u2026 1 more lines"}},
+       {"short", "words that take two rows", "in a card"}},
       {"a wrapped last line is only cut",
        "short\nwords that take two rows in a card",
        6,
@@ -132,8 +136,6 @@ TEST(MainView, CutCardSaysHowManyLinesItHides) {
       EXPECT_TRUE(starts_with(rows[5 + i], "││" + c.inner_rows[i] + " ")) << rows[5 + i];
     }
     EXPECT_TRUE(starts_with(rows[5 + c.inner_rows.size()], "│└──")) << "the card's bottom border";
-    const std::uint16_t last = std::uint16_t(5 + c.inner_rows.size() - 1);
-    EXPECT_EQ(buffer.cell(2, last).fg, Color::Reset);
   }
 }
 
@@ -143,10 +145,9 @@ TEST(MainView, TwentyThousandJobsInACardOfAFortyRowScreen) {
   App app = make_app();
   app.main_view.records.push_back(record(":jobs", body, RecordStatus::Success));
   const Rows rows = screen_rows(draw_main(app, 20, 20));
-  // 18 inner rows, 16 for the card's body: 15 lines and the marker.
+  // 18 inner rows, 16 for the card's body: its first 16 lines.
   EXPECT_TRUE(starts_with(rows[22], "││J1 running sleep 600 ")) << rows[22];
-  EXPECT_TRUE(starts_with(rows[36], "││J15 running sleep 600 ")) << rows[36];
-  EXPECT_EQ(rows[37], "││\u2026 19985 more lines        ││");
+  EXPECT_TRUE(starts_with(rows[37], "││J16 running sleep 600 ")) << rows[37];
   EXPECT_EQ(rows[38], "│└──────────────────────────┘│");
 }
 
@@ -213,13 +214,14 @@ TEST(MainView, TabBarAndBody) {
   EXPECT_TRUE(buffer.cell(1, 2).modifiers.contains(term::Modifier::Bold));
   EXPECT_EQ(buffer.cell(4, 2).fg, Color::White);
 
-  // The active tab does not fit after the ones before it: the bar starts from it.
+  // The bar starts from the first label whichever tab is active, and cuts the labels at its edge.
   app.active_display_tab = 1;
   buffer = draw_main(app, 5, 6);
   rows = screen_rows(buffer);
-  EXPECT_EQ(rows[1], "│ follow stdout J4  ×        │");
-  EXPECT_EQ(buffer.cell(1, 1).fg, Color::Black);
-  EXPECT_EQ(buffer.cell(1, 1).bg, Color::White);
+  EXPECT_EQ(rows[1], "│ stdout J3  ×  follow stdout│");
+  EXPECT_EQ(buffer.cell(1, 1).bg, Color::DarkGray);
+  EXPECT_EQ(buffer.cell(15, 1).fg, Color::Black);
+  EXPECT_EQ(buffer.cell(15, 1).bg, Color::White);
 }
 
 TEST(MainView, ActiveIndexPastTheTabsShowsThePlaceholderInWhite) {
@@ -232,36 +234,46 @@ TEST(MainView, ActiveIndexPastTheTabsShowsThePlaceholderInWhite) {
   EXPECT_EQ(buffer.cell(1, 2).fg, Color::White);
 }
 
-TEST(MainView, TabThatFollowsShowsTheEndOfItsOutput) {
-  App app = make_app();
-  // Six lines; the last one wraps into two rows of the 28-column body, which has three rows.
-  app.display_tabs.push_back(
-      stream_tab("J1", "l1\nl2\nl3\nl4\nl5\nthe last line is long enough to wrap\n", true));
-  app.active_display_tab = 0;
-  Rows rows = screen_rows(draw_main(app, 6, 6));
-  EXPECT_EQ(rows[2], "│l5                          │");
-  EXPECT_EQ(rows[3], "│the last line is long enough│");
-  EXPECT_EQ(rows[4], "│to wrap                     │");
-  // A snapshot shows its first lines.
-  app.display_tabs[0].follow = false;
-  rows = screen_rows(draw_main(app, 6, 6));
-  EXPECT_EQ(rows[2], "│l1                          │");
-  EXPECT_EQ(rows[4], "│l3                          │");
+TEST(MainView, AFollowedTabShowsItsFirstLinesAsASnapshotDoes) {
+  // Six lines in a body of three rows, and one line that wraps into three rows of a 9-column body:
+  // with follow on or off the body shows the text from its first line.
+  for (const bool follow : {true, false}) {
+    SCOPED_TRACE(follow ? "followed" : "snapshot");
+    App app = make_app();
+    app.display_tabs.push_back(
+        stream_tab("J1", "l1\nl2\nl3\nl4\nl5\nthe last line is long enough to wrap\n", follow));
+    app.active_display_tab = 0;
+    Rows rows = screen_rows(draw_main(app, 6, 6));
+    EXPECT_EQ(rows[2], "│l1                          │");
+    EXPECT_EQ(rows[3], "│l2                          │");
+    EXPECT_EQ(rows[4], "│l3                          │");
+
+    app.display_tabs[0] = stream_tab("J1", "aaaa bbbb cccc dddd eeee ffff", follow);
+    term::Buffer buffer(Rect{0, 0, 11, 9});
+    draw_main_view(app, Rect{0, 0, 11, 5}, Rect{0, 5, 11, 4}, Color::Cyan, Color::DarkGray, buffer);
+    rows = screen_rows(buffer);
+    EXPECT_EQ(rows[2], "│aaaa bbbb│");
+    EXPECT_EQ(rows[3], "│cccc dddd│");
+  }
 }
 
-TEST(MainView, FollowingTabWithOneLongLineShowsItsLastRows) {
+TEST(MainView, OutputAppendedToAFollowedTabShowsOnlyWhileTheBodyHasRowsLeft) {
   App app = make_app();
-  app.display_tabs.push_back(stream_tab("J1", "aaaa bbbb cccc dddd eeee ffff", true));
+  app.display_tabs.push_back(stream_tab("J1", "first\n", true));
   app.active_display_tab = 0;
-  term::Buffer buffer(Rect{0, 0, 11, 9});
-  draw_main_view(app, Rect{0, 0, 11, 5}, Rect{0, 5, 11, 4}, Color::Cyan, Color::DarkGray, buffer);
-  const Rows rows = screen_rows(buffer);
-  EXPECT_EQ(rows[2], "│cccc dddd│");
-  EXPECT_EQ(rows[3], "│eeee ffff│");
+  draw_main(app, 6, 6);
+  for (const char* chunk : {"sec", "ond\nthird\n", "fourth\nfifth\n"}) {
+    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+  }
+  const Rows rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(rows[2], "│first                       │");
+  EXPECT_EQ(rows[3], "│second                      │");
+  EXPECT_EQ(rows[4], "│third                       │");
 }
 
-TEST(MainView, BigTabsShowTheirStartOrTheirEnd) {
-  // One line of 2 MB without a line feed, and 250,000 lines of which the first 50,000 are dropped.
+TEST(MainView, BigTabsShowTheirFirstRows) {
+  // One line of 2 MB without a line feed, and 250,000 lines of which the first 50,000 are dropped:
+  // with follow on or off, the first rows (after the marker row of the dropped lines).
   std::string line;
   for (int i = 0; line.size() < 2'000'000; ++i) line += "w" + std::to_string(i) + " ";
   line += "END";
@@ -269,41 +281,141 @@ TEST(MainView, BigTabsShowTheirStartOrTheirEnd) {
   for (int i = 0; i < 250'000; ++i) lines += std::to_string(i) + "\n";
   struct Case {
     const std::string& content;
-    bool follow;
     std::vector<std::string> body;  // rows 2 to 4
   } cases[] = {
       {line,
-       false,
        {"│w0 w1 w2 w3 w4 w5 w6 w7 w8  │", "│w9 w10 w11 w12 w13 w14 w15  │",
         "│w16 w17 w18 w19 w20 w21 w22 │"}},
-      {line,
-       true,
-       {"│w263881 w263882 w263883     │", "│w263884 w263885 w263886     │",
-        "│w263887 w263888 END         │"}},
       {lines,
-       false,
        {"│--- 50000 earlier lines not │", "│50000                       │",
         "│50001                       │"}},
-      {lines,
-       true,
-       {"│249997                      │", "│249998                      │",
-        "│249999                      │"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.content.size()) + (c.follow ? " bytes followed" : " bytes"));
-    App app = make_app();
-    app.display_tabs.push_back(stream_tab("J1", c.content, c.follow));
-    app.active_display_tab = 0;
-    const Rows rows = screen_rows(draw_main(app, 6, 6));
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 5), c.body);
-    if (&c.content == &line && !c.follow) {
-      // A snapshot's long line is wrapped only as far as the rows shown.
-      const DisplayTab& tab = app.display_tabs[0];
-      const term::LineWrap& wrap = tab.rows.wrap(tab.content, 0, 28, 0);
-      EXPECT_FALSE(wrap.at_end());
-      EXPECT_LT(wrap.rows().size(), 10u);
+    for (const bool follow : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.content.size()) + (follow ? " bytes followed" : " bytes"));
+      App app = make_app();
+      app.display_tabs.push_back(stream_tab("J1", c.content, follow));
+      app.active_display_tab = 0;
+      const Rows rows = screen_rows(draw_main(app, 6, 6));
+      EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 5), c.body);
+      if (&c.content == &line) {
+        // The long line is wrapped only as far as the rows shown.
+        const DisplayTab& tab = app.display_tabs[0];
+        const term::LineWrap& wrap = tab.rows.wrap(tab.content, 0, 28, 0);
+        EXPECT_FALSE(wrap.at_end());
+        EXPECT_LT(wrap.rows().size(), 10u);
+      }
     }
   }
+}
+
+// A followed tab's open line fed `kib` KiB of `unit` in 4 KiB chunks, a frame drawn after each, as
+// a job's output comes; returns the CPU seconds the frames took and the body's first row.
+std::pair<double, std::string> follow_cost(const std::string& unit, size_t kib) {
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J1", "x ", true));
+  app.active_display_tab = 0;
+  std::string chunk;
+  while (chunk.size() + unit.size() <= 4096) chunk += unit;
+  term::Buffer buffer(Rect{0, 0, 30, 12});
+  double spent = 0;
+  auto frame = [&] {
+    const double start = thread_cpu_seconds();
+    buffer.reset();
+    draw_main_view(app, Rect{0, 0, 30, 6}, Rect{0, 6, 30, 6}, Color::Cyan, Color::DarkGray, buffer);
+    spent += thread_cpu_seconds() - start;
+  };
+  for (size_t fed = 0; fed < kib * 1024; fed += chunk.size()) {
+    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+    frame();
+  }
+  append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, "end");
+  frame();
+  return {spent, screen_rows(buffer)[2]};
+}
+
+// Zero-width characters (their own graphemes, or marks that extend one) and white space on a
+// followed line cost the frames in proportion to their bytes, like other text: four times the
+// bytes, about four times the work, not sixteen (the frames wrapped the line's end again from its
+// last visible character). A ratio holds in every build, a fixed budget would not.
+TEST(MainView, ZeroWidthTextOnAFollowedLineCostsInProportion) {
+  for (const std::string unit : {"a", " ", "\u200b", "\u0301", "\u200d", "\u200b\u0301"}) {
+    SCOPED_TRACE(unit);
+    const double small = std::min(follow_cost(unit, 1024).first, follow_cost(unit, 1024).first);
+    const auto [large_cost, large_row] = follow_cost(unit, 4096);
+    const double large = std::min(large_cost, follow_cost(unit, 4096).first);
+    EXPECT_LT(large, 8 * std::max(small, 5e-3))
+        << small << " s for 1 MiB, " << large << " s for 4 MiB";
+    EXPECT_EQ(large_row.substr(0, 5), "\u2502x ") << large_row;
+  }
+}
+
+// A character followed by endless combining marks on a followed line: its cell holds the
+// character and the first marks only, so the frames, diffed as the terminal gets them, write it
+// once instead of again, longer, after every piece of output (2 MB had written 501 MB).
+TEST(MainView, EndlessCombiningMarksAreWrittenToTheTerminalOnce) {
+  App app = make_app();
+  app.display_tabs.push_back(stream_tab("J1", "x", true));
+  app.active_display_tab = 0;
+  std::string chunk;
+  while (chunk.size() < 4096) chunk += "\xCC\x81";
+  term::Buffer previous(Rect{0, 0, 30, 12});
+  size_t written = 0;
+  for (size_t fed = 0; fed < 2'000'000; fed += chunk.size()) {
+    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+    term::Buffer next(previous.area());
+    draw_main_view(app, Rect{0, 0, 30, 6}, Rect{0, 6, 30, 6}, Color::Cyan, Color::DarkGray, next);
+    std::string out;
+    term::write_diff(previous, next, out);
+    written += out.size();
+    previous = std::move(next);
+  }
+  EXPECT_LT(written, 4096u);
+  EXPECT_EQ(previous.cell(1, 2).symbol().size(), 1 + 2 * (term::kMaxGraphemeCodePoints - 1));
+}
+
+double draw_cost(App& app, int frames) {
+  term::Buffer buffer(Rect{0, 0, 30, 12});
+  const double start = thread_cpu_seconds();
+  for (int i = 0; i < frames; ++i) {
+    buffer.reset();
+    draw_main_view(app, Rect{0, 0, 30, 3}, Rect{0, 3, 30, 9}, Color::Cyan, Color::DarkGray, buffer);
+  }
+  return thread_cpu_seconds() - start;
+}
+
+// A card of one long line (and a long input in its title) costs each frame its cells, not its
+// length: eight times as long costs about the same (it had cost eight times as much, an 8 MiB
+// card 36 % of a processor at one frame a second).
+TEST(MainView, ACardOfALongLineCostsItsCellsNotItsLength) {
+  auto app_with_card = [](size_t bytes) {
+    App app = make_app();
+    std::string body;
+    while (body.size() < bytes) body += "\x1b[32mword\x1b[0m e\xCC\x81 ";
+    app.main_view.records.push_back(
+        record("cat " + std::string(bytes, 'x'), body, RecordStatus::Success));
+    return app;
+  };
+  App one = app_with_card(1u << 20);
+  App eight = app_with_card(8u << 20);
+  const double small = std::min(draw_cost(one, 20), draw_cost(one, 20));
+  const double large = std::min(draw_cost(eight, 20), draw_cost(eight, 20));
+  EXPECT_LT(large, 4 * std::max(small, 5e-3)) << small << " s for 1 MiB, " << large << " s for 8";
+  term::Buffer buffer(Rect{0, 0, 30, 12});
+  draw_main_view(eight, Rect{0, 0, 30, 3}, Rect{0, 3, 30, 9}, Color::Cyan, Color::DarkGray, buffer);
+  EXPECT_TRUE(starts_with(screen_rows(buffer)[9], "││word e\xCC\x81 word e\xCC\x81 "))
+      << screen_rows(buffer)[9];
+}
+
+// What drawing looks at of a text for an area: at most 128 bytes a cell, never ending inside a
+// character.
+TEST(ShownBytes, AtMostTheAreasCellsWorthOnACharacterBoundary) {
+  std::string text = "a";
+  while (text.size() < 1000) text += "\xE4\xB8\xAD";  // three bytes each, from byte 1 on
+  EXPECT_EQ(shown_bytes(text, Rect{0, 0, 4, 2}), text);
+  EXPECT_EQ(shown_bytes(text, Rect{0, 0, 1, 1}).size(), 127u);  // 128 would cut a character
+  EXPECT_EQ(shown_bytes(text, Rect{0, 0, 2, 1}).size(), 256u);
+  EXPECT_EQ(shown_bytes(text, Rect{0, 0, 0, 5}), "");
 }
 
 }  // namespace
