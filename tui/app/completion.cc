@@ -16,6 +16,7 @@
 #include "common/utf8.h"
 #include "common/white_space.h"
 #include "tui/app/app_state.h"
+#include "tui/app/chain_operators.h"
 
 namespace kov::tui {
 
@@ -53,8 +54,6 @@ const std::array<CommandSpec, 30> COMMANDS = {{
 }};
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kChainOperators = {"|||", "|?|", "->", "~>"};
 
 // The commands whose argument is a job id, and those whose argument is a job or a cron id.
 constexpr std::array<std::string_view, 8> kJobIdCommands = {":fg",   ":out",  ":err",   ":tail",

@@ -3,12 +3,11 @@
 #include <array>
 
 #include "common/white_space.h"
+#include "tui/app/chain_operators.h"
 
 namespace kov::tui {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kChainOperators = {"|||", "|?|", "->", "~>"};
 
 // The operator that starts at `pos`, or an empty view.
 std::string_view operator_at(std::string_view text, size_t pos) {
@@ -19,7 +18,8 @@ std::string_view operator_at(std::string_view text, size_t pos) {
   return {};
 }
 
-bool white_space_before(std::string_view text, size_t pos) {
+// White space, or the start of the text, just before `pos`.
+bool space_or_start_before(std::string_view text, size_t pos) {
   if (pos == 0) return true;
   // Step back to the start of the character that ends before `pos`.
   size_t start = pos - 1;
@@ -32,7 +32,8 @@ bool white_space_before(std::string_view text, size_t pos) {
   return common::is_white_space(c);
 }
 
-bool white_space_at(std::string_view text, size_t pos) {
+// White space, or the end of the text, at `pos`.
+bool space_or_end_at(std::string_view text, size_t pos) {
   if (pos >= text.size()) return true;
   size_t len = 0;
   return common::is_white_space(common::decode_code_point(text, pos, &len));
@@ -81,7 +82,7 @@ std::vector<std::string> check_chain_spacing(std::string_view text) {
       continue;
     }
     size_t end = pos + op.size();
-    if (!white_space_before(text, pos) || !white_space_at(text, end)) {
+    if (!space_or_start_before(text, pos) || !space_or_end_at(text, end)) {
       std::string suggestion(trim_spaces_and_tabs_right(text.substr(0, pos)));
       suggestion += ' ';
       suggestion += op;
