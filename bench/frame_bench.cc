@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "tui/app/app.h"
-#include "tui/app/display_tabs.h"
+#include "tui/app/tabs/display_tabs.h"
 #include "tui/term/ansi_text.h"
 #include "tui/term/buffer.h"
 #include "tui/term/diff_writer.h"

@@ -10,7 +10,7 @@
 #include "client/live/writer_task.h"
 #include "common/error.h"
 #include "tui/app/app.h"
-#include "tui/app/clipboard.h"
+#include "tui/app/screen/clipboard.h"
 #include "tui/debug/debug_server.h"
 #include "tui/debug/debug_snapshot.h"
 #include "tui/debug/frame_capture.h"

@@ -1,6 +1,6 @@
 #include "tui/debug/snapshot_update.h"
 
-#include "tui/app/display_tab_labels.h"
+#include "tui/app/tabs/display_tab_labels.h"
 
 namespace kov::tui::debug {
 namespace {

@@ -1,6 +1,6 @@
 #include "tui/view/draw_ui.h"
 
-#include "tui/app/screen_layout.h"
+#include "tui/app/screen/screen_layout.h"
 #include "tui/view/foreground_view.h"
 #include "tui/view/hint_line.h"
 #include "tui/view/input_line_view.h"

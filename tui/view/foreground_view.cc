@@ -4,8 +4,8 @@
 #include <string>
 
 #include "tui/app/app.h"
-#include "tui/app/foreground_input.h"
-#include "tui/app/session_label.h"
+#include "tui/app/foreground/foreground_input.h"
+#include "tui/app/screen/session_label.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"
 

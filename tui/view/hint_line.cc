@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "tui/app/app.h"
-#include "tui/app/kill_picker.h"
-#include "tui/app/targets_dialog.h"
+#include "tui/app/lists/kill_picker.h"
+#include "tui/app/targets/targets_dialog.h"
 #include "tui/term/widgets.h"
 
 namespace kov::tui {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/white_space.h"
-#include "tui/app/screen_layout.h"
+#include "tui/app/screen/screen_layout.h"
 #include "tui/term/widgets.h"
 #include "tui/view/shown_bytes.h"
 

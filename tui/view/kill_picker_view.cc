@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tui/app/app.h"
-#include "tui/app/kill_picker.h"
-#include "tui/app/screen_layout.h"
+#include "tui/app/lists/kill_picker.h"
+#include "tui/app/screen/screen_layout.h"
 #include "tui/term/widgets.h"
 
 namespace kov::tui {

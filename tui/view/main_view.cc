@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tui/app/app.h"
-#include "tui/app/display_tab_labels.h"
-#include "tui/app/screen_layout.h"
+#include "tui/app/screen/screen_layout.h"
+#include "tui/app/tabs/display_tab_labels.h"
 #include "tui/term/ansi_text.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"

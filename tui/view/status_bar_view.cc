@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tui/app/session_label.h"
-#include "tui/app/status_buttons.h"
+#include "tui/app/screen/session_label.h"
+#include "tui/app/screen/status_buttons.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"
 

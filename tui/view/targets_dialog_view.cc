@@ -1,9 +1,9 @@
 #include "tui/view/targets_dialog_view.h"
 
 #include "tui/app/app.h"
-#include "tui/app/screen_layout.h"
-#include "tui/app/targets_dialog.h"
-#include "tui/app/targets_dialog_text.h"
+#include "tui/app/screen/screen_layout.h"
+#include "tui/app/targets/targets_dialog.h"
+#include "tui/app/targets/targets_dialog_text.h"
 #include "tui/term/widgets.h"
 
 namespace kov::tui {

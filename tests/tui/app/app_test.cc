@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "tui/app/display_tabs.h"
+#include "tui/app/tabs/display_tabs.h"
 
 namespace kov::tui::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Ctrl+Y: which text is copied, the OSC 52 sequence, and writing it between frames.
 
-#include "tui/app/clipboard.h"
+#include "tui/app/screen/clipboard.h"
 
 #include <gtest/gtest.h>
 

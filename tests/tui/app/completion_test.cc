@@ -1,4 +1,4 @@
-#include "tui/app/completion.h"
+#include "tui/app/prompt/completion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

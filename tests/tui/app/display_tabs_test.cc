@@ -1,7 +1,7 @@
 // Display tabs opened by ":out", ":err" and ":tail", and the output subscriptions that follow
 // them, also across a lost connection.
 
-#include "tui/app/display_tabs.h"
+#include "tui/app/tabs/display_tabs.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "tui/app/display_tabs.h"
-#include "tui/app/job_lists.h"
+#include "tui/app/lists/job_lists.h"
+#include "tui/app/tabs/display_tabs.h"
 
 namespace kov::tui::testing {
 namespace {

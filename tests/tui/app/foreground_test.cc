@@ -8,7 +8,7 @@
 
 #include "app_fixture.h"
 #include "tests/tui/term/key_events.h"
-#include "tui/app/foreground_input.h"
+#include "tui/app/foreground/foreground_input.h"
 #include "tui/term/input_decoder.h"
 
 namespace kov::tui {

@@ -1,4 +1,4 @@
-#include "tui/app/input_line_keys.h"
+#include "tui/app/keys/input_line_keys.h"
 
 #include <gtest/gtest.h>
 

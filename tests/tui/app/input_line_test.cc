@@ -1,4 +1,4 @@
-#include "tui/app/input_line.h"
+#include "tui/app/state/input_line.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // twenty thousand, the running count kept with them, and the sidebar built only as far as it
 // shows.
 
-#include "tui/app/job_lists.h"
+#include "tui/app/lists/job_lists.h"
 
 #include <gtest/gtest.h>
 

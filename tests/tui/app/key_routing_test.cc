@@ -1,4 +1,4 @@
-#include "tui/app/key_routing.h"
+#include "tui/app/keys/key_routing.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tui/app/kill_picker.h"
+#include "tui/app/lists/kill_picker.h"
 
 #include <gtest/gtest.h>
 

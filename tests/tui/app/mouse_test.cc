@@ -5,10 +5,10 @@
 
 #include "app_fixture.h"
 #include "tui/app/app.h"
-#include "tui/app/display_tabs.h"
-#include "tui/app/job_lists.h"
-#include "tui/app/mouse_hits.h"
-#include "tui/app/screen_layout.h"
+#include "tui/app/keys/mouse_hits.h"
+#include "tui/app/lists/job_lists.h"
+#include "tui/app/screen/screen_layout.h"
+#include "tui/app/tabs/display_tabs.h"
 
 namespace kov::tui {
 namespace {

@@ -1,4 +1,4 @@
-#include "tui/app/pane_keys.h"
+#include "tui/app/keys/pane_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "app_fixture.h"
 #include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
-#include "tui/app/display_tabs.h"
-#include "tui/app/job_lists.h"
-#include "tui/app/screen_layout.h"
+#include "tui/app/lists/job_lists.h"
+#include "tui/app/screen/screen_layout.h"
+#include "tui/app/tabs/display_tabs.h"
 #include "tui/term/widgets.h"
 
 namespace kov::tui {

@@ -1,4 +1,4 @@
-#include "tui/app/screen_layout.h"
+#include "tui/app/screen/screen_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tui/app/targets_dialog.h"
+#include "tui/app/targets/targets_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "tests/tui/prog/temp_dir.h"
 #include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
-#include "tui/app/targets_dialog_text.h"
+#include "tui/app/targets/targets_dialog_text.h"
 
 namespace kov::tui {
 namespace {

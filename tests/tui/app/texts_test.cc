@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tui/app/compact_text.h"
-#include "tui/app/reply_texts.h"
-#include "tui/app/submission.h"
+#include "tui/app/cards/compact_text.h"
+#include "tui/app/cards/reply_texts.h"
+#include "tui/app/prompt/submission.h"
 
 namespace kov::tui {
 namespace {

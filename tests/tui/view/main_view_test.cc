@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "tests/tui/view/screen_text.h"
-#include "tui/app/display_tab.h"
-#include "tui/app/display_tabs.h"
+#include "tui/app/state/display_tab.h"
+#include "tui/app/tabs/display_tabs.h"
 #include "tui/term/diff_writer.h"
 #include "tui/term/unicode.h"
 #include "tui/view/shown_bytes.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/tui/view/screen_text.h"
-#include "tui/app/session_label.h"
-#include "tui/app/status_buttons.h"
+#include "tui/app/screen/session_label.h"
+#include "tui/app/screen/status_buttons.h"
 
 namespace kov::tui::testing {
 namespace {

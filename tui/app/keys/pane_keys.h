@@ -1,0 +1,27 @@
+#pragma once
+// Keys for the main view and the sidebar, when they have the focus. Only presses count.
+//
+// Main view: PageUp / PageDown scroll the Command Log by five records (towards the oldest / the
+// newest), also while a display tab is active; Ctrl+B toggles the sidebar. Sidebar: Up / Down
+// move the selection (from none: the last / the first row), Backspace and Delete kill or remove
+// the selected row, Ctrl+C opens the kill picker, Ctrl+B toggles the sidebar, Enter opens the
+// selected row as a click does.
+
+#include <optional>
+
+#include "tui/app/app_event.h"
+#include "tui/app/state/command_record.h"
+#include "tui/app/state/sidebar.h"
+#include "tui/term/event.h"
+
+namespace kov::tui {
+
+struct App;
+
+std::optional<AppEvent> main_view_handle_key(MainView& view, const term::KeyEvent& key);
+std::optional<AppEvent> sidebar_handle_key(Sidebar& sidebar, const term::KeyEvent& key);
+
+// The key to the pane with the focus (Main or Sidebar); returns its follow-up event.
+std::optional<AppEvent> handle_pane_key(App& app, const term::KeyEvent& key);
+
+}  // namespace kov::tui
