@@ -11,7 +11,7 @@
 #include "app_fixture.h"
 #include "tests/client/test_support.h"
 #include "tests/common/file_size_limit.h"
-#include "tests/tui/prog/temp_dir.h"
+#include "tests/tui/program/temp_dir.h"
 #include "tests/tui/term/key_events.h"
 #include "tui/app/app.h"
 #include "tui/app/targets/targets_dialog_text.h"

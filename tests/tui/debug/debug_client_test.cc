@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "tests/tui/prog/temp_dir.h"
+#include "tests/tui/program/temp_dir.h"
 
 namespace kov::tui::debug {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
-#include "tests/tui/prog/temp_dir.h"
+#include "tests/tui/program/temp_dir.h"
 #include "tui/debug/frame_capture.h"
 #include "tui/term/buffer.h"
 

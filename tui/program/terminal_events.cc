@@ -1,4 +1,4 @@
-#include "tui/terminal_events.h"
+#include "tui/program/terminal_events.h"
 
 namespace kov::tui {
 std::optional<AppEvent> app_event_from_terminal(term::Event event) {

@@ -1,6 +1,6 @@
 // The kov-tui command line: every word and variable turned into one command or one error.
 
-#include "tui/command_line.h"
+#include "tui/program/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "tui/usage_text.h"
+#include "tui/program/usage_text.h"
 
 namespace kov::tui {
 namespace {

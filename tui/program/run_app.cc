@@ -1,4 +1,4 @@
-#include "tui/run_app.h"
+#include "tui/program/run_app.h"
 
 #include <fmt/format.h>
 
@@ -15,14 +15,14 @@
 #include "tui/debug/debug_snapshot.h"
 #include "tui/debug/frame_capture.h"
 #include "tui/debug/snapshot_update.h"
-#include "tui/event_sources.h"
-#include "tui/job_control.h"
-#include "tui/log_file.h"
-#include "tui/prompt_history_sync.h"
+#include "tui/program/event_sources.h"
+#include "tui/program/job_control.h"
+#include "tui/program/log_file.h"
+#include "tui/program/prompt_history_sync.h"
+#include "tui/program/wait_on_runtime.h"
 #include "tui/term/sequences.h"
 #include "tui/term/terminal.h"
 #include "tui/view/draw_ui.h"
-#include "tui/wait_on_runtime.h"
 
 namespace kov::tui {
 namespace {

@@ -1,4 +1,4 @@
-#include "tui/tui_main.h"
+#include "tui/program/tui_main.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include "common/logging.h"
 #include "common/os_error.h"
 #include "common/write_all.h"
-#include "tui/command_line.h"
-#include "tui/connect_and_run.h"
-#include "tui/debug_command.h"
-#include "tui/usage_text.h"
+#include "tui/program/command_line.h"
+#include "tui/program/connect_and_run.h"
+#include "tui/program/debug_command.h"
+#include "tui/program/usage_text.h"
 
 namespace kov::tui {
 namespace {

@@ -1,4 +1,4 @@
-#include "tui/event_sources.h"
+#include "tui/program/event_sources.h"
 
 #include <pthread.h>
 
@@ -9,8 +9,8 @@
 
 #include "client/live/reconnect.h"
 #include "common/os_error.h"
-#include "tui/terminal_events.h"
-#include "tui/tick.h"
+#include "tui/program/terminal_events.h"
+#include "tui/program/tick.h"
 
 namespace kov::tui {
 

@@ -4,7 +4,7 @@
 // one AppEvent at a time, hands it to the App, keeps the history file and the terminal's mouse
 // reporting in step with it and draws a full frame after each. The terminal is given back on
 // every way out, also when the process stops on a fault; a stop from the shell gives it back
-// until the process is continued (tui/job_control.h).
+// until the process is continued (tui/program/job_control.h).
 //
 // Runs on the calling thread (the main thread); the background tasks run on `runtime`, which
 // another thread drives.

@@ -1,8 +1,8 @@
-#include "tui/prompt_history_sync.h"
+#include "tui/program/prompt_history_sync.h"
 
 #include "common/error.h"
 #include "common/logging.h"
-#include "tui/prompt_history.h"
+#include "tui/program/prompt_history.h"
 
 namespace kov::tui {
 namespace {

@@ -1,6 +1,6 @@
 // The prompt history file: where it lies, its text, its modes, and the warnings of one run.
 
-#include "tui/prompt_history.h"
+#include "tui/program/prompt_history.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include "common/error.h"
 #include "common/logging.h"
 #include "tests/common/file_size_limit.h"
-#include "tests/tui/prog/file_facts.h"
-#include "tests/tui/prog/temp_dir.h"
-#include "tui/prompt_history_sync.h"
+#include "tests/tui/program/file_facts.h"
+#include "tests/tui/program/temp_dir.h"
+#include "tui/program/prompt_history_sync.h"
 
 namespace kov::tui {
 namespace {

@@ -1,4 +1,4 @@
-#include "tui/connect_and_run.h"
+#include "tui/program/connect_and_run.h"
 
 #include <fmt/format.h>
 
@@ -7,8 +7,8 @@
 #include "client/reach/daemon_reach.h"
 #include "common/error.h"
 #include "common/search_path.h"
-#include "tui/run_app.h"
-#include "tui/wait_on_runtime.h"
+#include "tui/program/run_app.h"
+#include "tui/program/wait_on_runtime.h"
 
 namespace kov::tui {
 

@@ -1,4 +1,4 @@
-#include "tui/command_line.h"
+#include "tui/program/command_line.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "tui/private_directory.h"
+#include "tui/program/private_directory.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>

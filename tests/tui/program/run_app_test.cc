@@ -1,7 +1,7 @@
 // The run loop on a pseudo-terminal: the exact set-up and tear-down sequences in their order,
 // the terminal's line settings given back, and the prompt history saved as lines are submitted.
 
-#include "tui/run_app.h"
+#include "tui/program/run_app.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "common/error.h"
-#include "tests/tui/prog/file_facts.h"
-#include "tests/tui/prog/temp_dir.h"
+#include "tests/tui/program/file_facts.h"
+#include "tests/tui/program/temp_dir.h"
 #include "tui/term/sequences.h"
 
 namespace kov::tui {

@@ -1,6 +1,6 @@
 // The producers of the application-event channel: terminal input, the tick and the forwarder.
 
-#include "tui/event_sources.h"
+#include "tui/program/event_sources.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <chrono>
 #include <thread>
 
-#include "tui/terminal_events.h"
-#include "tui/tick.h"
+#include "tui/program/terminal_events.h"
+#include "tui/program/tick.h"
 
 namespace kov::tui {
 namespace {

@@ -1,4 +1,4 @@
-#include "tui/prompt_history.h"
+#include "tui/program/prompt_history.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "common/utf8.h"
 #include "protocol/json_reader.h"
 #include "protocol/json_writer.h"
-#include "tui/private_directory.h"
+#include "tui/program/private_directory.h"
 
 namespace kov::tui {
 namespace {

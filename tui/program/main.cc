@@ -10,7 +10,7 @@
 #include "common/error_report.h"
 #include "common/process.h"
 #include "common/program_end.h"
-#include "tui/tui_main.h"
+#include "tui/program/tui_main.h"
 
 int main(int argc, char** argv) {
   kov::common::ignore_sigpipe();

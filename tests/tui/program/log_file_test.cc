@@ -1,7 +1,7 @@
 // kov-tui's log file: where it lies, how it is created and appended to, what is refused, and
 // when standard error still gets the lines.
 
-#include "tui/log_file.h"
+#include "tui/program/log_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 
 #include "common/error.h"
 #include "common/logging.h"
-#include "tests/tui/prog/file_facts.h"
-#include "tests/tui/prog/temp_dir.h"
+#include "tests/tui/program/file_facts.h"
+#include "tests/tui/program/temp_dir.h"
 
 namespace kov::tui {
 namespace {

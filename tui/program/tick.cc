@@ -1,4 +1,4 @@
-#include "tui/tick.h"
+#include "tui/program/tick.h"
 
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>

@@ -1,4 +1,4 @@
-#include "tui/log_file.h"
+#include "tui/program/log_file.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
-#include "tui/private_directory.h"
+#include "tui/program/private_directory.h"
 
 namespace kov::tui {
 

@@ -1,4 +1,4 @@
-#include "tui/usage_text.h"
+#include "tui/program/usage_text.h"
 
 #include "common/version.h"
 

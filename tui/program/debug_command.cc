@@ -1,4 +1,4 @@
-#include "tui/debug_command.h"
+#include "tui/program/debug_command.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>

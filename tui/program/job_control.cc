@@ -1,4 +1,4 @@
-#include "tui/job_control.h"
+#include "tui/program/job_control.h"
 
 #include <fcntl.h>
 #include <signal.h>
