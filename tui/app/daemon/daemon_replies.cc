@@ -227,6 +227,18 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
 
 }  // namespace
 
+void route_daemon_response(App& app, std::uint32_t id, protocol::ResponsePayload payload) {
+  handle_role_response(app, id, payload);
+  std::optional<PendingRequest> pending;
+  auto entry = app.pending_requests.find(id);
+  if (entry != app.pending_requests.end()) {
+    pending = std::move(entry->second);
+    app.pending_requests.erase(entry);
+  }
+  update_idle(app);
+  handle_daemon_response(app, std::move(pending), std::move(payload));
+}
+
 void handle_daemon_response(App& app, std::optional<PendingRequest> pending,
                             protocol::ResponsePayload payload) {
   if (auto* error = std::get_if<protocol::ResponseError>(&payload)) {

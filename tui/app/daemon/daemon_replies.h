@@ -11,6 +11,11 @@
 
 namespace kov::tui {
 
+// The reply to request `id`: a claim or release of control goes to the attached job; a tracked
+// request's pending entry is taken out of App::pending_requests (the idle flag follows), then the
+// reply is handled with it.
+void route_daemon_response(App& app, std::uint32_t id, protocol::ResponsePayload payload);
+
 // A reply whose pending entry (if any) was already taken out of App::pending_requests.
 void handle_daemon_response(App& app, std::optional<PendingRequest> pending,
                             protocol::ResponsePayload payload);

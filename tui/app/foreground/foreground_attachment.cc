@@ -95,6 +95,23 @@ void role_request_failed(App& app, const PendingRoleRequest& request, std::strin
       action + " failed [" + std::string(code) + "]: " + std::string(message);
 }
 
+void handle_role_response(App& app, std::uint32_t id, const protocol::ResponsePayload& payload) {
+  auto role = app.pending_role_requests.find(id);
+  if (role == app.pending_role_requests.end()) return;
+  PendingRoleRequest request = std::move(role->second);
+  app.pending_role_requests.erase(role);
+  if (const auto* error = std::get_if<protocol::ResponseError>(&payload)) {
+    role_request_failed(app, request, error->code, error->message);
+    return;
+  }
+  const auto* changed =
+      std::get_if<protocol::ok::FgRoleChanged>(&std::get<protocol::OkPayload>(payload));
+  if (!changed || changed->id != request.job_id ||
+      changed->attachment_id != request.attachment_id) {
+    role_request_failed(app, request, "PROTOCOL", "daemon returned an unexpected role response");
+  }
+}
+
 void apply_foreground_output(App& app, std::string_view job_id, std::uint64_t attachment_id,
                              std::span<const std::uint8_t> data) {
   if (!app.foreground) return;

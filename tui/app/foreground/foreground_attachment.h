@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "protocol/foreground_attachment_info.h"
+#include "protocol/message.h"
 #include "tui/app/state/foreground_attachment_state.h"
 #include "tui/app/state/pending_role_request.h"
 
@@ -31,6 +32,10 @@ void apply_role_changed(App& app, std::string_view job_id, std::uint64_t attachm
                         protocol::ForegroundRole role, bool control_available);
 void role_request_failed(App& app, const PendingRoleRequest& request, std::string_view code,
                          std::string_view message);
+// The reply to request `id` when it is a claim or release of control in flight: the request
+// leaves App::pending_role_requests, and an error, or an Ok other than the FgRoleChanged of its
+// job and attachment, fails it. Any other reply is left alone.
+void handle_role_response(App& app, std::uint32_t id, const protocol::ResponsePayload& payload);
 void apply_foreground_output(App& app, std::string_view job_id, std::uint64_t attachment_id,
                              std::span<const std::uint8_t> data);
 void apply_control_changed(App& app, std::string_view job_id, std::uint64_t attachment_id,

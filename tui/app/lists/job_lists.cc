@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "tui/app/screen/screen_layout.h"
+#include "tui/term/widgets.h"
+
 namespace kov::tui {
 
 void upsert_job(App& app, std::string_view id, std::string label, protocol::JobStatus status,
@@ -121,6 +124,20 @@ void refresh_sidebar(App& app) {
                           status_bar_update::SetCounts{jobs, app.jobs.running(), crons_count});
   apply_sidebar_update(app.sidebar,
                        sidebar_update::SetCounts{jobs, app.jobs.running(), crons_count});
+}
+
+void keep_sidebar_selection_in_view(App& app) {
+  if (app.foreground || !sidebar_visible(app)) return;
+  const ScreenLayout layout = screen_layout(
+      term::Rect{0, 0, app.terminal_width, app.terminal_height}, app.input_line.text, true);
+  if (!layout.sidebar) return;
+  const size_t rows = term::block_inner(*layout.sidebar).height;
+  Sidebar& sidebar = app.sidebar;
+  sidebar.offset = term::list_offset(sidebar.selected, sidebar.offset, sidebar.row_count, rows);
+  const size_t shown_end = std::min(sidebar.row_count, sidebar.offset + rows);
+  if (sidebar.offset < sidebar.first_row || shown_end > sidebar.first_row + sidebar.rows.size()) {
+    refresh_sidebar(app);
+  }
 }
 
 }  // namespace kov::tui

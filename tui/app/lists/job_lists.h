@@ -37,7 +37,13 @@ void remove_cron_row(App& app, std::string_view id);
 // The sidebar rows of the current mode's list, newest first, and the three counts (also on the
 // status bar). Only the rows the sidebar can show are built: from the first of its offset and
 // selection to a terminal's height past the last of them. Called after every change of the
-// lists and of the mode, and by the App when the rows to show lie past those built.
+// lists and of the mode, and by keep_sidebar_selection_in_view when the rows to show lie past
+// those built.
 void refresh_sidebar(App& app);
+
+// After every event while the sidebar is drawn: its first visible row moved by the list rule (the
+// terminal's size tells its height), so that it follows the selection and a click maps rows as
+// they are shown. The rows are built again when the ones to show were not.
+void keep_sidebar_selection_in_view(App& app);
 
 }  // namespace kov::tui

@@ -5,6 +5,7 @@
 #include "common/white_space.h"
 #include "tui/app/cards/tracked_request.h"
 #include "tui/app/prompt/submission.h"
+#include "tui/app/tabs/display_tabs.h"
 
 namespace kov::tui {
 
@@ -67,6 +68,17 @@ void restart_daemon(App& app) {
   } else {
     after.body = "daemon restart requested; waiting for reconnect";
   }
+}
+
+void clear_command_log(App& app) {
+  if (!app.pending_requests.empty()) return;
+  app.main_view.records.clear();
+  app.main_view.scroll = 0;
+  clear_display_tabs(app);
+  app.record_links = RecordLinks{};
+  app.cron_trigger_records.clear();
+  app.early_script_finishes.clear();
+  apply_status_bar_update(app.status_bar, status_bar_update::SetIdle{true});
 }
 
 }  // namespace kov::tui

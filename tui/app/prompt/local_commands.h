@@ -22,4 +22,9 @@ std::optional<AppEvent> handle_submit(App& app, std::string text);
 // the record.
 void restart_daemon(App& app);
 
+// Clear (":clear", the [clear] button), only while no request waits: the Command Log, the
+// display tabs, the record links, the cron-trigger cards and the early script finishes are
+// emptied.
+void clear_command_log(App& app);
+
 }  // namespace kov::tui

@@ -93,6 +93,18 @@ void leave_targets_dialog(App& app) {
   focus_on(app, app.focus_before_targets);
 }
 
+void toggle_targets_dialog(App& app) {
+  if (app.targets_dialog || app.targets_error) {
+    leave_targets_dialog(app);
+    return;
+  }
+  app.kill_picker = KillPicker{};
+  app.focus_before_targets = app.focus;
+  load_targets_dialog(app, std::nullopt);
+  app.focus = Focus::Main;
+  apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
+}
+
 void move_targets_selection(App& app, long step) {
   if (!app.targets_dialog) return;
   const long last = static_cast<long>(last_row(*app.targets_dialog));

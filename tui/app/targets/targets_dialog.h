@@ -36,6 +36,10 @@ void close_targets_dialog(App& app);
 // Esc, Ctrl+T: close_targets_dialog, and the focus goes back where it was when the dialog opened
 // (App::focus_before_targets).
 void leave_targets_dialog(App& app);
+// ToggleTargets (Ctrl+T, the "[targets ^T]" button): leave_targets_dialog when the dialog or its
+// load error is shown; otherwise the kill picker closes and the dialog opens (load_targets_dialog)
+// with the focus on the main view, remembering where the focus was.
+void toggle_targets_dialog(App& app);
 
 // Up, Down, Home, End: the selection moved by `step` rows, or to the first or last row;
 // clamped to the rows (0 with none). Nothing without a dialog.
