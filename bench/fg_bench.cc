@@ -432,7 +432,7 @@ void run_yes(const fs::path& bin, const Env& env, int job, int seconds) {
   const bool back = tui.screen.wait_until(
       [&](const std::string& s) {
         return s.find(" FG " + tui.job_id) == std::string::npos &&
-               s.find("kovd:ok") != std::string::npos;
+               s.find("[⚡ JOB] >") != std::string::npos;
       },
       kDetachTimeout);
   const double took = std::chrono::duration<double>(Clock::now() - detach).count();
