@@ -19,10 +19,17 @@
 // every 5 s, the key latency meanwhile, and then the time from Ctrl+Z until the normal view is
 // back on the screen. A kov-tui whose memory passes 4 GiB is stopped there.
 //
+// Case `emulator`: the parts alone, in this process: the terminal emulator fed the same bytes
+// as the job's terminal gives them (line feeds as CR LF) in pieces of 4 KiB, in seconds per MiB
+// at each case's screen size, and the foreground view of each size drawn into a frame and
+// diffed against the last one, in microseconds and bytes per frame (each frame after 60 more
+// lines of text).
+//
 // The screens are read as a terminal shows them: what each program writes goes through a
 // terminal emulator here. Options: --runs R (default 3), --cases a,b,... (default all four),
-// --yes-seconds S (default 60). The programs are taken from the directory of this benchmark (the
-// build's bin/); tmux from PATH. The machine's load average is printed at the start and the end.
+// --yes-seconds S (default 60); `--cases emulator` for the parts alone. The programs are taken from
+// the directory of this benchmark (the build's bin/); tmux from PATH. The machine's load average is
+// printed at the start and the end.
 
 #include <fmt/format.h>
 #include <signal.h>
@@ -51,7 +58,12 @@
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/process.h"
+#include "tui/app/app.h"
 #include "tui/emulator/terminal_emulator.h"
+#include "tui/term/buffer.h"
+#include "tui/term/diff_writer.h"
+#include "tui/term/frame.h"
+#include "tui/view/draw_ui.h"
 
 namespace {
 
@@ -485,6 +497,91 @@ std::string text_file_contents() {
   return out;
 }
 
+// What the job's terminal gives for `bytes`: each line feed as CR LF.
+std::string as_terminal_output(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The emulator fed `bytes` in pieces of 4 KiB on a screen of `rows` x `columns`.
+double feed_seconds(std::string_view bytes, unsigned short rows, unsigned short columns) {
+  kov::tui::TerminalEmulator emulator(rows, columns);
+  const Clock::time_point start = Clock::now();
+  for (size_t at = 0; at < bytes.size(); at += 4096) emulator.feed(bytes.substr(at, 4096));
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct FrameCost {
+  double microseconds = 0;
+  double bytes = 0;
+};
+
+// The foreground view of a `columns` x `rows` terminal, drawn and diffed each 60 lines of `text`.
+FrameCost foreground_frames(std::string_view text, unsigned short columns, unsigned short rows) {
+  kov::tui::App app = kov::tui::make_app();
+  app.terminal_width = columns;
+  app.terminal_height = rows;
+  app.foreground.emplace(kov::tui::ForegroundAttachment{
+      std::nullopt, kov::tui::TerminalEmulator(rows - 3, columns - 2), "J1"});
+  const kov::tui::term::Rect area{0, 0, columns, rows};
+  kov::tui::term::Buffer current(area);
+  kov::tui::term::Buffer previous(area);
+  std::string out;
+  constexpr int kFrames = 500;
+  double seconds = 0;
+  size_t bytes = 0;
+  size_t at = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    for (int line = 0; line < 60; ++line) {
+      const size_t end = text.find('\n', at) + 1;
+      app.foreground->screen.feed(text.substr(at, end - at));
+      at = end < text.size() ? end : 0;
+    }
+    const Clock::time_point start = Clock::now();
+    current.reset();
+    kov::tui::term::Frame frame(current);
+    kov::tui::draw_ui(frame, app);
+    out.clear();
+    kov::tui::term::write_diff(previous, current, out);
+    std::swap(current, previous);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    bytes += out.size();
+  }
+  return FrameCost{seconds * 1e6 / kFrames, static_cast<double>(bytes) / kFrames};
+}
+
+void run_emulator(const std::string& text, const std::string& feeds, int runs) {
+  const std::string text_output = as_terminal_output(text);
+  const std::string feed_output = as_terminal_output(feeds);
+  struct Size {
+    unsigned short columns, rows;
+  };
+  for (const Size size : {Size{80, 24}, Size{200, 60}, Size{240, 60}}) {
+    const unsigned short rows = size.rows - 3;
+    const unsigned short columns = size.columns - 2;
+    std::vector<double> text_times, feed_times, frame_times, frame_bytes;
+    for (int r = 0; r < runs; ++r) {
+      text_times.push_back(feed_seconds(text_output, rows, columns) / mib(text.size()));
+      feed_times.push_back(feed_seconds(feed_output, rows, columns) / mib(feeds.size()));
+      const FrameCost frame = foreground_frames(text_output, size.columns, size.rows);
+      frame_times.push_back(frame.microseconds);
+      frame_bytes.push_back(frame.bytes);
+    }
+    fmt::print(
+        "  emulator {}x{} (screen {}x{}): text {:.3f} s/MiB, line feeds {:.3f} s/MiB; "
+        "foreground frame {:.0f} us, {:.0f} bytes (medians of {})\n",
+        size.columns, size.rows, columns, rows, kov::bench::median(text_times),
+        kov::bench::median(feed_times), kov::bench::median(frame_times),
+        kov::bench::median(frame_bytes), runs);
+    std::fflush(stdout);
+  }
+}
+
 std::string load_average() {
   std::ifstream in("/proc/loadavg");
   std::string one, five, fifteen;
@@ -498,7 +595,7 @@ int main(int argc, char** argv) {
   kov::common::ignore_sigpipe();
   int runs = 3;
   int yes_seconds = 60;
-  std::vector<std::string> wanted = {"text80", "text200", "lf240", "yes"};
+  std::vector<std::string> wanted = {"text80", "text200", "lf240", "yes", "emulator"};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
@@ -511,7 +608,7 @@ int main(int argc, char** argv) {
       for (std::string name; std::getline(list, name, ',');) wanted.push_back(name);
     } else {
       fmt::print(stderr,
-                 "usage: fg_bench [--runs R] [--cases text80,text200,lf240,yes] "
+                 "usage: fg_bench [--runs R] [--cases text80,text200,lf240,yes,emulator] "
                  "[--yes-seconds S]\n");
       return 2;
     }
@@ -531,10 +628,12 @@ int main(int argc, char** argv) {
         {"KOV_SOCKET", socket_path.string()}, {"KOV_DAEMON_BIN", (bin / "kovd").string()},
         {"TMUX_TMPDIR", root.string()},       {"TERM", "xterm-256color"},
     };
+    const std::string text_contents = text_file_contents();
+    const std::string feeds_contents(size_t{5} << 20, '\n');
     const fs::path text = root / "text";
-    kov::bench::write_file(text, text_file_contents());
+    kov::bench::write_file(text, text_contents);
     const fs::path feeds = root / "feeds";
-    kov::bench::write_file(feeds, std::string(size_t{5} << 20, '\n'));
+    kov::bench::write_file(feeds, feeds_contents);
     std::vector<Case> cases;
     if (want("text80")) cases.push_back({"text80", 80, 24, text});
     if (want("text200")) cases.push_back({"text200", 200, 60, text});
@@ -573,6 +672,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (want("yes")) run_yes(bin, env, ++jobs, yes_seconds);
+    if (want("emulator")) run_emulator(text_contents, feeds_contents, runs);
     fmt::print("load average at the end {}\n", load_average());
   } catch (const Error& error) {
     if (!socket_path.empty()) kov::bench::stop_daemon(socket_path);
