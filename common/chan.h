@@ -133,10 +133,10 @@ class Sender {
   // because the receiver is gone. An unbounded queue always has room. Cancelled (it lost a `||`),
   // it ends by throwing operation_aborted and the value is dropped.
   asio::awaitable<std::optional<T>> async_send(T value) const {
-    auto executor = co_await asio::this_coro::executor;
+    // The timer to wait on is made only once the queue was found full, outside the lock; the
+    // queue is looked at again before it is used.
+    std::shared_ptr<asio::steady_timer> timer;
     for (;;) {
-      auto timer =
-          std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
       {
         std::unique_lock lock(state_->mutex);
         if (!state_->receiver_alive) co_return std::optional<T>(std::move(value));
@@ -148,11 +148,20 @@ class Sender {
           chan_detail::wake(std::move(waiters));
           co_return std::nullopt;
         }
-        std::erase_if(state_->room_waiters, [](const auto& w) { return w.expired(); });
-        state_->room_waiters.push_back(timer);
+        if (timer) {
+          std::erase_if(state_->room_waiters, [](const auto& w) { return w.expired(); });
+          state_->room_waiters.push_back(timer);
+        }
+      }
+      if (!timer) {
+        auto executor = co_await asio::this_coro::executor;
+        timer =
+            std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
+        continue;
       }
       auto [ec] = co_await timer->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
       if (ec && timer->expiry() != chan_detail::kWoken) throw std::system_error(ec);
+      timer.reset();  // a woken timer stays expired
     }
   }
 

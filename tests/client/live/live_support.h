@@ -184,13 +184,17 @@ class SocketPeer {
     return ids;
   }
 
-  // Writes Ping requests from the daemon, with ids from 1 up, until the socket takes no more
-  // at once; returns how many were written whole. A frame cut by a full socket is finished.
+  // Writes FgOutput events from the daemon of about 6 KiB each, their attachment ids from 1 up,
+  // until the socket takes no more at once; returns how many were written whole. A frame cut by
+  // a full socket is finished. (Frames this large keep far more in the socket than one read of
+  // the client takes.)
   std::uint32_t write_until_full() {
+    const std::string data(6 * 1024, 'A');
     std::uint32_t id = 0;
     for (;;) {
       const std::string body =
-          R"({"type":"request","id":)" + std::to_string(id + 1) + R"(,"payload":{"Ping":{}}})";
+          R"({"type":"event","payload":{"FgOutput":{"id":"J1","attachment_id":)" +
+          std::to_string(id + 1) + R"(,"data":")" + data + R"("}}})";
       std::string frame(4, '\0');
       for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(body.size() >> (24 - 8 * i));
       frame += body;

@@ -272,7 +272,8 @@ TEST(ReconnectLoop, AFullEventChannelStopsReading) {
   std::vector<std::uint32_t> ids;
   while (std::optional<ClientEvent> event = next_within(*loop.events, 2s)) {
     const auto& message = std::get<ClientEvent::Message>(event->value).message;
-    ids.push_back(std::get<protocol::Request>(message).id);
+    const auto& payload = std::get<protocol::Event>(message).payload;
+    ids.push_back(std::get<protocol::event::FgOutput>(payload).attachment_id);
     if (ids.size() == written) break;
   }
   ASSERT_EQ(ids.size(), written);
