@@ -12,8 +12,9 @@
 // typed line until the shell's prompt after the output is on the screen, the bytes the program
 // wrote to its terminal meanwhile, its resident memory before and at its peak, and the latency
 // of a key sent every 0.25 s while the output runs (kov-tui: Ctrl+Y, whose clipboard write is
-// seen on the terminal; tmux: a key bound to a message). Then the medians per case and the
-// ratios kov-tui / tmux.
+// seen on the terminal; tmux: a key bound to a numbered message; tmux, while its terminal cannot
+// keep up with a pane, draws nothing until the next key, so its figure is about one key
+// period). Then the medians per case and the ratios kov-tui / tmux.
 //
 // Case `yes`: kov-tui at 80x24 with `yes` running in the attached shell for 60 s: resident memory
 // every 5 s, the key latency meanwhile, and then the time from Ctrl+Z until the normal view is
@@ -338,12 +339,13 @@ Run run_kov_tui(const fs::path& bin, const Env& env, const Case& c, int job) {
 }
 
 Run run_tmux(const fs::path& tmux_path, const Env& env, const Case& c, int number) {
-  // Ctrl+Y counts in a user option and shows the count in a message.
+  // Ctrl+Y shows its number in a message (one more than the count of the keys before it), then
+  // counts itself in a user option.
   std::vector<std::vector<std::string>> options(3);
   options[0] = {"set-option", "-g", "@keys", "0"};
   options[1] = {"set-option", "-g", "display-time", "100"};
-  for (const char* word : {"bind-key", "-n", "C-y", "set-option", "-gF", "@keys",
-                           "#{e|+:#{@keys},1}", "\\;", "display-message", "KEYMARK#{@keys}."}) {
+  for (const char* word : {"bind-key", "-n", "C-y", "display-message", "KEYMARK#{e|+:#{@keys},1}.",
+                           "\\;", "set-option", "-gF", "@keys", "#{e|+:#{@keys},1}"}) {
     options[2].push_back(word);
   }
   const TmuxServer tmux(tmux_path, env, fmt::format("fg-bench-{}-{}", ::getpid(), number),
