@@ -23,10 +23,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -36,6 +34,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/pty_program.h"
+#include "bench/tmux_server.h"
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/process.h"
@@ -48,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 using kov::bench::Env;
 using kov::bench::ProcessUsage;
 using kov::bench::PtyProgram;
+using kov::bench::TmuxServer;
 using kov::common::Error;
 
 constexpr unsigned short kColumns = 120;
@@ -114,38 +114,6 @@ struct Run {
   size_t cleared_rss = 0;  // kov-tui: after Ctrl+L cleared the tab
 };
 
-// What `command` writes to its standard output; throws when it fails.
-std::string output_of(kov::common::Command command, const std::string& what) {
-  command.out = kov::common::StdioMode::Pipe;
-  kov::common::Child child = kov::common::spawn(command);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(child.stdout_fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  const kov::common::ExitStatus status = child.wait();
-  if (!status.success()) {
-    throw Error(fmt::format("{} failed: {}", what, kov::common::describe_exit_status(status)));
-  }
-  return out;
-}
-
-// tmux as found on PATH.
-fs::path find_tmux() {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const size_t colon = dirs.find(':');
-    const fs::path candidate = fs::path(dirs.substr(0, colon)) / "tmux";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  throw Error("tmux not found on PATH");
-}
-
 ProcessUsage sum(const ProcessUsage& a, const ProcessUsage& b) {
   return ProcessUsage{a.cpu_seconds + b.cpu_seconds, a.rss_bytes + b.rss_bytes,
                       a.peak_rss_bytes + b.peak_rss_bytes};
@@ -204,52 +172,16 @@ Run run_kov_tui(const fs::path& bin, const Env& env, const fs::path& root, long 
   return cleared;
 }
 
-// A private tmux server with one session of one pane running `command`; killed at the end.
-class TmuxServer {
- public:
-  TmuxServer(fs::path tmux, Env env, std::string name, const std::string& command)
-      : tmux_(std::move(tmux)), env_(std::move(env)), name_(std::move(name)) {
-    kov::bench::run_checked(
-        this->command({"new-session", "-d", "-s", "bench", "-x", std::to_string(kColumns), "-y",
-                       std::to_string(kRows), command, ";", "set-option", "-g", "status", "off"}),
-        "tmux new-session");
-  }
-  ~TmuxServer() { kov::common::run_and_wait(command({"kill-server"})); }
-  TmuxServer(const TmuxServer&) = delete;
-  TmuxServer& operator=(const TmuxServer&) = delete;
-
-  kov::common::Command command(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"-L", name_, "-f", "/dev/null"});
-    kov::common::Command command{.program = tmux_.string(), .args = std::move(args)};
-    command.env_overrides = env_;
-    return command;
-  }
-  std::vector<std::string> attach_argv() const {
-    return {tmux_.string(), "-L", name_, "-f", "/dev/null", "attach", "-t", "bench"};
-  }
-
- private:
-  fs::path tmux_;
-  Env env_;
-  std::string name_;
-};
-
 Run run_tmux(const fs::path& tmux_path, const Env& env, const fs::path& root, long lines,
              int number) {
   const fs::path start_file = root / fmt::format("start-tmux-{}", number);
   const TmuxServer tmux(tmux_path, env, fmt::format("follow-bench-{}-{}", ::getpid(), number),
-                        job_line(start_file, lines) + "; exec sleep 3600");
-  const pid_t server_pid = std::stoi(
-      output_of(tmux.command({"display-message", "-p", "#{pid}"}), "tmux display-message"));
+                        job_line(start_file, lines) + "; exec sleep 3600", kColumns, kRows);
+  const pid_t server_pid = tmux.server_pid();
   Screen screen;
   PtyProgram client(tmux.attach_argv(), env, kColumns, kRows,
                     [&](std::string_view bytes) { screen.feed(bytes); });
-  // Wait until the server lists the client: from then on it draws the pane.
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (output_of(tmux.command({"list-clients"}), "tmux list-clients").empty()) {
-    if (Clock::now() > deadline) throw Error("the tmux client did not attach in 30 s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  tmux.wait_for_client();
   return timed(
       start_file, [&] { screen.wait_for_row(std::to_string(lines), kLastLineTimeout); },
       [&] {
@@ -283,9 +215,8 @@ double kov_tui_idle_wakeups(const fs::path& bin, const Env& env) {
 
 double tmux_idle_wakeups(const fs::path& tmux_path, const Env& env) {
   const TmuxServer tmux(tmux_path, env, fmt::format("follow-bench-{}-idle", ::getpid()),
-                        "exec sleep 3600");
-  const pid_t server_pid = std::stoi(
-      output_of(tmux.command({"display-message", "-p", "#{pid}"}), "tmux display-message"));
+                        "exec sleep 3600", kColumns, kRows);
+  const pid_t server_pid = tmux.server_pid();
   PtyProgram client(tmux.attach_argv(), env, kColumns, kRows);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return wakeups_per_second({server_pid, client.pid()});
@@ -352,7 +283,7 @@ int main(int argc, char** argv) {
         {"TMUX_TMPDIR", root.string()},       {"TERM", "xterm-256color"},
     };
     kov::bench::start_daemon(bin / "kovd", socket_path, env);
-    const fs::path tmux_path = find_tmux();
+    const fs::path tmux_path = kov::bench::find_tmux();
 
     fmt::print(
         "follow_bench: seq 1 N followed on a {}x{} pseudo-terminal, kov-tui (:tail in a display "

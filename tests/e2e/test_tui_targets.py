@@ -4,7 +4,7 @@ default in client.toml (the user's comments kept), and reconnect to a second sta
 import os
 import unittest
 
-from kovtest import SandboxTest
+from kovtest import WAIT, SandboxTest, wait_until
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -105,6 +105,8 @@ class TargetsDialogTest(SandboxTest):
         tui.type_text("R")
         tui.wait_for("note: connected to `local`")
         tui.send_keys("Escape")
+        # Text that follows Escape within the decoder's short wait would read as Alt+key.
+        wait_until(lambda: "┌ Targets " not in tui.screen_text(), WAIT, tui.screen_text)
         tui.type_text("echo back-on-local")
         tui.send_keys("Enter")
         screen = tui.wait_for("status: done")
