@@ -68,12 +68,7 @@ class TargetsDialogTest(SandboxTest):
 
         tui = TuiSession(self.box, args=["--session", "work"], width=200, height=40).start()
         self.addCleanup(tui.stop)
-        tui.wait_for("kovd:ok")
-        tui.send_keys("C-t")
-        tui.wait_for("> local (unix)")
-        tui.send_keys("End")
-        tui.send_keys("Enter")
-        tui.wait_for("Press R to reconnect now")
+        save_second_as_default(tui)
         tui.type_text("r")
         tui.wait_for("note: connected to `second`")
         attaches = [r["payload"]["AttachSession"] for r in second.requests()
@@ -86,12 +81,7 @@ class TargetsDialogTest(SandboxTest):
         self.box.write_config(CONFIG.format(socket=self.box.path("nobody-listens.sock")))
         tui = TuiSession(self.box, width=200, height=50).start()
         self.addCleanup(tui.stop)
-        tui.wait_for("kovd:ok")
-        tui.send_keys("C-t")
-        tui.wait_for("> local (unix)")
-        tui.send_keys("End")
-        tui.send_keys("Enter")
-        tui.wait_for("Press R to reconnect now")
+        save_second_as_default(tui)
         tui.type_text("R")
         screen = tui.wait_for("reconnect to `second` failed")
         self.assertIn("current session target: second", screen)
@@ -112,6 +102,16 @@ class TargetsDialogTest(SandboxTest):
         screen = tui.wait_for("status: done")
         self.assertIn("back-on-local", screen)
         self.assertIn("kovd:ok", screen)
+
+
+def save_second_as_default(tui):
+    """Once connected: the Targets dialog, the last profile saved as the default, and R offered."""
+    tui.wait_for("kovd:ok")
+    tui.send_keys("C-t")
+    tui.wait_for("> local (unix)")
+    tui.send_keys("End")
+    tui.send_keys("Enter")
+    tui.wait_for("Press R to reconnect now")
 
 
 if __name__ == "__main__":
