@@ -55,6 +55,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/pty_program.h"
+#include "bench/pty_screen.h"
+#include "bench/sandbox.h"
 #include "bench/tmux_server.h"
 #include "common/error.h"
 #include "common/error_report.h"
@@ -71,9 +73,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using kov::bench::Env;
+using kov::bench::mib;
 using kov::bench::ProcessUsage;
 using kov::bench::PtyProgram;
+using kov::bench::PtyScreen;
+using kov::bench::Sandbox;
 using kov::bench::TmuxServer;
 using kov::common::Error;
 
@@ -97,57 +101,41 @@ struct Case {
   fs::path file;
 };
 
-// The screen of a pseudo-terminal as a terminal would show it, with the bytes written to it
-// counted and the times at which the answers to keys appeared in them: each `answer` written is
-// the next answer, or, when numbered, `answer` followed by the key's number and "." (the first
-// time each number appears counts).
-class Screen {
+// What a program writes to its terminal, shown on a PtyScreen, with the bytes counted and the
+// times at which the answers to keys appeared in them: each `answer` written is the next answer,
+// or, when numbered, `answer` followed by the key's number and "." (the first time each number
+// appears counts).
+class CountedScreen {
  public:
-  Screen(unsigned short columns, unsigned short rows, std::string_view answer, bool numbered)
-      : emulator_(rows, columns), answer_(answer), numbered_(numbered) {}
+  CountedScreen(unsigned short columns, unsigned short rows, std::string_view answer, bool numbered)
+      : screen_(columns, rows), answer_(answer), numbered_(numbered) {}
 
-  // For PtyProgram: takes what the program wrote.
+  // For PtyProgram: counts what the program wrote, then shows it.
   void feed(std::string_view bytes) {
     const Clock::time_point now = Clock::now();
-    std::lock_guard lock(mutex_);
-    bytes_ += bytes.size();
-    std::string window = tail_;
-    window.append(bytes);
-    for (size_t at = window.find(answer_); at != std::string::npos;
-         at = window.find(answer_, at + 1)) {
-      if (!numbered_) {
-        if (at + answer_.size() > tail_.size()) answers_.emplace(answers_.size() + 1, now);
-        continue;
+    {
+      std::lock_guard lock(mutex_);
+      bytes_ += bytes.size();
+      std::string window = tail_;
+      window.append(bytes);
+      for (size_t at = window.find(answer_); at != std::string::npos;
+           at = window.find(answer_, at + 1)) {
+        if (!numbered_) {
+          if (at + answer_.size() > tail_.size()) answers_.emplace(answers_.size() + 1, now);
+          continue;
+        }
+        const size_t digits = at + answer_.size();
+        const size_t dot = window.find('.', digits);
+        if (dot == std::string::npos || dot == digits || dot - digits > 9) continue;
+        answers_.emplace(std::stoul(window.substr(digits, dot - digits)), now);
       }
-      const size_t digits = at + answer_.size();
-      const size_t dot = window.find('.', digits);
-      if (dot == std::string::npos || dot == digits || dot - digits > 9) continue;
-      answers_.emplace(std::stoul(window.substr(digits, dot - digits)), now);
+      const size_t keep = std::min(window.size(), answer_.size() + (numbered_ ? 10 : -1));
+      tail_ = window.substr(window.size() - keep);
     }
-    const size_t keep = std::min(window.size(), answer_.size() + (numbered_ ? 10 : -1));
-    tail_ = window.substr(window.size() - keep);
-    emulator_.feed(bytes);
+    screen_.feed(bytes);
   }
 
-  std::string text() {
-    std::lock_guard lock(mutex_);
-    return emulator_.plain_text();
-  }
-  // Polls the screen until `shown` holds for it; false after `timeout`.
-  bool wait_until(const std::function<bool(const std::string&)>& shown, Clock::duration timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    for (;;) {
-      if (shown(text())) return true;
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-  void wait_for(const std::string& what, Clock::duration timeout = kSetUpTimeout) {
-    if (!wait_until([&](const std::string& s) { return s.find(what) != std::string::npos; },
-                    timeout)) {
-      throw Error(fmt::format("{:?} did not show; the screen:\n{}", what, text()));
-    }
-  }
+  PtyScreen& screen() { return screen_; }
   // Counting starts again from here.
   void start_counting() {
     std::lock_guard lock(mutex_);
@@ -165,14 +153,26 @@ class Screen {
   }
 
  private:
+  PtyScreen screen_;
   std::mutex mutex_;
-  kov::tui::TerminalEmulator emulator_;
   std::string answer_;
   bool numbered_;
   std::string tail_;
   size_t bytes_ = 0;
   std::map<size_t, Clock::time_point> answers_;
 };
+
+// Looks at the screen every 10 ms until `shown` holds for it; false after `timeout`. While the
+// output floods the terminal the screen is read only this often, not at each write, so that
+// taking what the program writes keeps its pace.
+bool poll_until(PtyScreen& screen, const PtyScreen::Shown& shown, Clock::duration timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (shown(screen.text())) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
 
 // The output is over: the marker the line prints after the file, and the prompt after it.
 bool output_done(const std::string& screen) {
@@ -262,18 +262,14 @@ struct Run {
   bool finished = true;
 };
 
-double mib(size_t bytes) {
-  return static_cast<double>(bytes) / (1024.0 * 1024.0);
-}
-
 std::string cat_line(const fs::path& file) {
   return fmt::format("cat {}; printf 'DONE%s\\n' 42\r", file.string());
 }
 
 // Types the line, sends keys while the output runs, and measures until the prompt is back.
 template <class Usage>
-Run measure(PtyProgram& program, Screen& screen, const fs::path& file, const std::string& key,
-            Usage&& usage) {
+Run measure(PtyProgram& program, CountedScreen& screen, const fs::path& file,
+            const std::string& key, Usage&& usage) {
   Run run;
   const ProcessUsage before = usage();
   run.idle_rss = before.rss_bytes;
@@ -281,7 +277,7 @@ Run measure(PtyProgram& program, Screen& screen, const fs::path& file, const std
   const Clock::time_point started = Clock::now();
   program.type(cat_line(file));
   KeySender keys(program, key);
-  run.finished = screen.wait_until(output_done, kOutputTimeout);
+  run.finished = poll_until(screen.screen(), output_done, kOutputTimeout);
   const Clock::time_point ended = Clock::now();
   run.wall = std::chrono::duration<double>(ended - started).count();
   const std::vector<Clock::time_point> sent = keys.stop();
@@ -296,49 +292,50 @@ Run measure(PtyProgram& program, Screen& screen, const fs::path& file, const std
 
 // kov-tui with an interactive shell attached in the foreground; `job` is the job's number.
 struct KovTui {
-  KovTui(const fs::path& bin, const Env& env, const Case& c, int job)
-      : screen(c.columns, c.rows, kKovAnswer, false),
-        program({(bin / "kov-tui").string()}, env, c.columns, c.rows,
-                [this](std::string_view bytes) { screen.feed(bytes); }),
+  KovTui(const Sandbox& sandbox, const Case& c, int job)
+      : counted(c.columns, c.rows, kKovAnswer, false),
+        program({(sandbox.bin() / "kov-tui").string()}, sandbox.env(), c.columns, c.rows,
+                [this](std::string_view bytes) { counted.feed(bytes); }),
         job_id(fmt::format("J{}", job)) {
+    PtyScreen& screen = counted.screen();
     // Typed keys count once the first frame is drawn (the terminal is raw then). The status row
     // is too narrow at 80 columns to show the link: ask until the daemon answers.
-    screen.wait_for("[⚡ JOB] >");
+    screen.wait_for("[⚡ JOB] >", kSetUpTimeout);
     const Clock::time_point deadline = Clock::now() + kSetUpTimeout;
-    while (!screen.wait_until(pty_on, 2s)) {
+    while (!screen.try_wait_until(pty_on, 2s)) {
       if (Clock::now() > deadline) throw Error("the daemon did not answer `:pty on` in 30 s");
       program.type(":pty on\r");
     }
     program.type(kShellLine);
-    screen.wait_for("[" + job_id + "]");
+    screen.wait_for("[" + job_id + "]", kSetUpTimeout);
     program.type(":fg " + job_id + "\r");
-    screen.wait_for(" FG " + job_id + " · CONTROL ");
-    screen.wait_for(kPrompt);
+    screen.wait_for(" FG " + job_id + " · CONTROL ", kSetUpTimeout);
+    screen.wait_for(kPrompt, kSetUpTimeout);
   }
   // Ends the shell, which ends the attachment, then quits.
   void quit() {
     program.type("exit\r");
-    screen.wait_until(
+    counted.screen().try_wait_until(
         [&](const std::string& s) { return s.find(" FG " + job_id) == std::string::npos; },
         kSetUpTimeout);
     program.type("\x04");
     program.wait_exit(10s);
   }
 
-  Screen screen;
+  CountedScreen counted;
   PtyProgram program;
   std::string job_id;
 };
 
-Run run_kov_tui(const fs::path& bin, const Env& env, const Case& c, int job) {
-  KovTui tui(bin, env, c, job);
-  const Run run = measure(tui.program, tui.screen, c.file, "\x19",
+Run run_kov_tui(const Sandbox& sandbox, const Case& c, int job) {
+  KovTui tui(sandbox, c, job);
+  const Run run = measure(tui.program, tui.counted, c.file, "\x19",
                           [&] { return kov::bench::process_usage(tui.program.pid()); });
   if (run.finished) tui.quit();
   return run;
 }
 
-Run run_tmux(const fs::path& tmux_path, const Env& env, const Case& c, int number) {
+Run run_tmux(const fs::path& tmux_path, const Sandbox& sandbox, const Case& c, int number) {
   // Ctrl+Y shows its number in a message (one more than the count of the keys before it), then
   // counts itself in a user option.
   std::vector<std::vector<std::string>> options(3);
@@ -348,20 +345,17 @@ Run run_tmux(const fs::path& tmux_path, const Env& env, const Case& c, int numbe
                            "\\;", "set-option", "-gF", "@keys", "#{e|+:#{@keys},1}"}) {
     options[2].push_back(word);
   }
-  const TmuxServer tmux(tmux_path, env, fmt::format("fg-bench-{}-{}", ::getpid(), number),
+  const TmuxServer tmux(tmux_path, sandbox.env(), fmt::format("fg-bench-{}-{}", ::getpid(), number),
                         std::string(kShellLine.substr(0, kShellLine.size() - 1)), c.columns, c.rows,
                         options);
   const pid_t server_pid = tmux.server_pid();
-  Screen screen(c.columns, c.rows, kTmuxAnswer, true);
-  PtyProgram client(tmux.attach_argv(), env, c.columns, c.rows,
-                    [&](std::string_view bytes) { screen.feed(bytes); });
+  CountedScreen counted(c.columns, c.rows, kTmuxAnswer, true);
+  PtyProgram client(tmux.attach_argv(), sandbox.env(), c.columns, c.rows,
+                    [&](std::string_view bytes) { counted.feed(bytes); });
   tmux.wait_for_client();
-  screen.wait_for(kPrompt);
-  return measure(client, screen, c.file, "\x19", [&] {
-    const ProcessUsage server = kov::bench::process_usage(server_pid);
-    const ProcessUsage own = kov::bench::process_usage(client.pid());
-    return ProcessUsage{server.cpu_seconds + own.cpu_seconds, server.rss_bytes + own.rss_bytes,
-                        server.peak_rss_bytes + own.peak_rss_bytes};
+  counted.screen().wait_for(kPrompt, kSetUpTimeout);
+  return measure(client, counted, c.file, "\x19", [&] {
+    return kov::bench::process_usage(server_pid) + kov::bench::process_usage(client.pid());
   });
 }
 
@@ -399,14 +393,14 @@ Medians medians(const std::vector<Run>& runs) {
 }
 
 // `yes` in the attached shell for `seconds`, then Ctrl+Z.
-void run_yes(const fs::path& bin, const Env& env, int job, int seconds) {
+void run_yes(const Sandbox& sandbox, int job, int seconds) {
   const Case c{"yes", 80, 24, {}};
-  KovTui tui(bin, env, c, job);
+  KovTui tui(sandbox, c, job);
   const pid_t pid = tui.program.pid();
   const size_t idle = kov::bench::process_usage(pid).rss_bytes;
   fmt::print("  yes at 80x24: rss idle {:.1f} MiB; every 5 s:", mib(idle));
   std::fflush(stdout);
-  tui.screen.start_counting();
+  tui.counted.start_counting();
   const ProcessUsage before = kov::bench::process_usage(pid);
   const Clock::time_point started = Clock::now();
   tui.program.type("yes\r");
@@ -427,7 +421,7 @@ void run_yes(const fs::path& bin, const Env& env, int job, int seconds) {
   const std::vector<Clock::time_point> sent = keys.stop();
   const Clock::time_point keys_ended = Clock::now();
   const ProcessUsage after = kov::bench::process_usage(pid);
-  const Latency l = latency(sent, tui.screen.answers(), keys_ended);
+  const Latency l = latency(sent, tui.counted.answers(), keys_ended);
   fmt::print(
       " MiB\n  yes: highest {:.1f} MiB above idle{}; cpu {:.1f} s over {:.0f} s; key p50 {:.1f} ms "
       "p99 {:.1f} ms max {:.1f} ms ({} keys, {} unanswered)\n",
@@ -443,7 +437,8 @@ void run_yes(const fs::path& bin, const Env& env, int job, int seconds) {
   }
   const Clock::time_point detach = Clock::now();
   tui.program.type("\x1a");  // Ctrl+Z detaches
-  const bool back = tui.screen.wait_until(
+  const bool back = poll_until(
+      tui.counted.screen(),
       [&](const std::string& s) {
         return s.find(" FG " + tui.job_id) == std::string::npos &&
                s.find("[⚡ JOB] >") != std::string::npos;
@@ -619,29 +614,20 @@ int main(int argc, char** argv) {
     return std::find(wanted.begin(), wanted.end(), name) != wanted.end();
   };
 
-  fs::path root;
-  fs::path socket_path;
   try {
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    root = kov::bench::make_temp_directory("kov-fg-bench");
-    socket_path = root / "kov-shell" / "kovd.sock";
-    const Env env = {
-        {"XDG_RUNTIME_DIR", root.string()},   {"HOME", root.string()},
-        {"KOV_SOCKET", socket_path.string()}, {"KOV_DAEMON_BIN", (bin / "kovd").string()},
-        {"TMUX_TMPDIR", root.string()},       {"TERM", "xterm-256color"},
-    };
+    const Sandbox sandbox("kov-fg-bench");
     const std::string text_contents = text_file_contents();
     const std::string feeds_contents(size_t{5} << 20, '\n');
-    const fs::path text = root / "text";
+    const fs::path text = sandbox.root() / "text";
     kov::bench::write_file(text, text_contents);
-    const fs::path feeds = root / "feeds";
+    const fs::path feeds = sandbox.root() / "feeds";
     kov::bench::write_file(feeds, feeds_contents);
     std::vector<Case> cases;
     if (want("text80")) cases.push_back({"text80", 80, 24, text});
     if (want("text200")) cases.push_back({"text200", 200, 60, text});
     if (want("lf240")) cases.push_back({"lf240", 240, 60, feeds});
 
-    kov::bench::start_daemon(bin / "kovd", socket_path, env);
+    sandbox.start_daemon();
     const fs::path tmux_path = kov::bench::find_tmux();
     fmt::print(
         "fg_bench: an interactive sh in the foreground, kov-tui (:pty on, :fg) and tmux (one "
@@ -654,9 +640,9 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
       std::vector<Run> kov_runs, tmux_runs;
       for (int r = 1; r <= runs; ++r) {
-        kov_runs.push_back(run_kov_tui(bin, env, c, ++jobs));
+        kov_runs.push_back(run_kov_tui(sandbox, c, ++jobs));
         print_run("kov-tui", c, r, kov_runs.back());
-        tmux_runs.push_back(run_tmux(tmux_path, env, c, ++servers));
+        tmux_runs.push_back(run_tmux(tmux_path, sandbox, c, ++servers));
         print_run("tmux", c, r, tmux_runs.back());
       }
       results.push_back({c.name, {medians(kov_runs), medians(tmux_runs)}});
@@ -673,18 +659,11 @@ int main(int argc, char** argv) {
           kov.wall / tmux.wall, kov.bytes / tmux.bytes);
     }
     std::fflush(stdout);
-    if (want("yes")) run_yes(bin, env, ++jobs, yes_seconds);
+    if (want("yes")) run_yes(sandbox, ++jobs, yes_seconds);
     if (want("emulator")) run_emulator(text_contents, feeds_contents, runs);
     fmt::print("load average at the end {}\n", load_average());
   } catch (const Error& error) {
-    if (!socket_path.empty()) kov::bench::stop_daemon(socket_path);
-    std::error_code ec;
-    if (!root.empty()) fs::remove_all(root, ec);
     return kov::common::report_error(error);
   }
-  kov::bench::stop_daemon(socket_path);
-  std::this_thread::sleep_for(100ms);
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
 }
