@@ -95,6 +95,15 @@ ProcessUsage process_usage(pid_t pid) {
   return usage;
 }
 
+ProcessUsage operator+(const ProcessUsage& a, const ProcessUsage& b) {
+  return ProcessUsage{a.cpu_seconds + b.cpu_seconds, a.rss_bytes + b.rss_bytes,
+                      a.peak_rss_bytes + b.peak_rss_bytes};
+}
+
+double mib(size_t bytes) {
+  return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
 std::uint64_t context_switches(pid_t pid) {
   std::uint64_t total = 0;
   for (const fs::directory_entry& task :

@@ -51,6 +51,11 @@ struct ProcessUsage {
 };
 // Read from /proc; throws when the process is not there.
 ProcessUsage process_usage(pid_t pid);
+// Two processes' usage together, each figure added (the peak is the sum of the two peaks).
+ProcessUsage operator+(const ProcessUsage& a, const ProcessUsage& b);
+
+// `bytes` in MiB.
+double mib(size_t bytes);
 
 // How many times the threads of a running process were switched to so far (voluntary and
 // forced context switches of all its threads): at rest, its wake-ups.

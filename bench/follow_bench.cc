@@ -23,31 +23,32 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/pty_program.h"
+#include "bench/pty_screen.h"
+#include "bench/sandbox.h"
+#include "bench/tmux_server.h"
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/process.h"
-#include "tui/emulator/terminal_emulator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using kov::bench::Env;
+using kov::bench::mib;
 using kov::bench::ProcessUsage;
 using kov::bench::PtyProgram;
+using kov::bench::PtyScreen;
+using kov::bench::Sandbox;
+using kov::bench::TmuxServer;
 using kov::common::Error;
 
 constexpr unsigned short kColumns = 120;
@@ -55,55 +56,6 @@ constexpr unsigned short kRows = 40;
 constexpr auto kSettle = std::chrono::seconds(1);
 constexpr auto kLastLineTimeout = std::chrono::minutes(15);
 constexpr auto kIdle = std::chrono::seconds(10);
-
-// The screen of a pseudo-terminal as a terminal would show it.
-class Screen {
- public:
-  Screen() : emulator_(kRows, kColumns) {}
-
-  // For PtyProgram: takes what the program wrote.
-  void feed(std::string_view bytes) {
-    std::lock_guard lock(mutex_);
-    emulator_.feed(bytes);
-    text_ = emulator_.plain_text();
-    changed_.notify_all();
-  }
-  // Waits until the screen holds `text`; throws after `timeout`.
-  void wait_for(const std::string& text, Clock::duration timeout) {
-    wait_until([&](const std::string& screen) { return screen.find(text) != std::string::npos; },
-               timeout, text);
-  }
-  // Waits until one of the screen's rows is `row`; throws after `timeout`.
-  void wait_for_row(const std::string& row, Clock::duration timeout) {
-    wait_until(
-        [&](const std::string& screen) {
-          for (size_t at = screen.find(row); at != std::string::npos;
-               at = screen.find(row, at + 1)) {
-            const size_t end = at + row.size();
-            if ((at == 0 || screen[at - 1] == '\n') &&
-                (end == screen.size() || screen[end] == '\n')) {
-              return true;
-            }
-          }
-          return false;
-        },
-        timeout, row);
-  }
-
- private:
-  template <class Shown>
-  void wait_until(Shown&& shown, Clock::duration timeout, const std::string& what) {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, timeout, [&] { return shown(text_); })) {
-      throw Error(fmt::format("{:?} did not show; the screen:\n{}", what, text_));
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  kov::tui::TerminalEmulator emulator_;
-  std::string text_;
-};
 
 struct Run {
   double wall_seconds = 0;
@@ -113,43 +65,6 @@ struct Run {
   size_t final_rss = 0;
   size_t cleared_rss = 0;  // kov-tui: after Ctrl+L cleared the tab
 };
-
-// What `command` writes to its standard output; throws when it fails.
-std::string output_of(kov::common::Command command, const std::string& what) {
-  command.out = kov::common::StdioMode::Pipe;
-  kov::common::Child child = kov::common::spawn(command);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(child.stdout_fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  const kov::common::ExitStatus status = child.wait();
-  if (!status.success()) {
-    throw Error(fmt::format("{} failed: {}", what, kov::common::describe_exit_status(status)));
-  }
-  return out;
-}
-
-// tmux as found on PATH.
-fs::path find_tmux() {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const size_t colon = dirs.find(':');
-    const fs::path candidate = fs::path(dirs.substr(0, colon)) / "tmux";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  throw Error("tmux not found on PATH");
-}
-
-ProcessUsage sum(const ProcessUsage& a, const ProcessUsage& b) {
-  return ProcessUsage{a.cpu_seconds + b.cpu_seconds, a.rss_bytes + b.rss_bytes,
-                      a.peak_rss_bytes + b.peak_rss_bytes};
-}
 
 // The job: waits for the start file, then prints the lines.
 std::string job_line(const fs::path& start_file, long lines) {
@@ -175,11 +90,10 @@ Run timed(const fs::path& start_file, Shown&& last_line_shown, Usage&& usage) {
   return run;
 }
 
-Run run_kov_tui(const fs::path& bin, const Env& env, const fs::path& root, long lines,
-                int job_number) {
-  const fs::path start_file = root / fmt::format("start-kov-{}", job_number);
-  Screen screen;
-  PtyProgram tui({(bin / "kov-tui").string()}, env, kColumns, kRows,
+Run run_kov_tui(const Sandbox& sandbox, long lines, int job_number) {
+  const fs::path start_file = sandbox.root() / fmt::format("start-kov-{}", job_number);
+  PtyScreen screen(kColumns, kRows);
+  PtyProgram tui({(sandbox.bin() / "kov-tui").string()}, sandbox.env(), kColumns, kRows,
                  [&](std::string_view bytes) { screen.feed(bytes); });
   screen.wait_for("kovd:ok", std::chrono::seconds(30));
   const std::string job = fmt::format("J{}", job_number);
@@ -204,56 +118,20 @@ Run run_kov_tui(const fs::path& bin, const Env& env, const fs::path& root, long 
   return cleared;
 }
 
-// A private tmux server with one session of one pane running `command`; killed at the end.
-class TmuxServer {
- public:
-  TmuxServer(fs::path tmux, Env env, std::string name, const std::string& command)
-      : tmux_(std::move(tmux)), env_(std::move(env)), name_(std::move(name)) {
-    kov::bench::run_checked(
-        this->command({"new-session", "-d", "-s", "bench", "-x", std::to_string(kColumns), "-y",
-                       std::to_string(kRows), command, ";", "set-option", "-g", "status", "off"}),
-        "tmux new-session");
-  }
-  ~TmuxServer() { kov::common::run_and_wait(command({"kill-server"})); }
-  TmuxServer(const TmuxServer&) = delete;
-  TmuxServer& operator=(const TmuxServer&) = delete;
-
-  kov::common::Command command(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"-L", name_, "-f", "/dev/null"});
-    kov::common::Command command{.program = tmux_.string(), .args = std::move(args)};
-    command.env_overrides = env_;
-    return command;
-  }
-  std::vector<std::string> attach_argv() const {
-    return {tmux_.string(), "-L", name_, "-f", "/dev/null", "attach", "-t", "bench"};
-  }
-
- private:
-  fs::path tmux_;
-  Env env_;
-  std::string name_;
-};
-
-Run run_tmux(const fs::path& tmux_path, const Env& env, const fs::path& root, long lines,
-             int number) {
-  const fs::path start_file = root / fmt::format("start-tmux-{}", number);
-  const TmuxServer tmux(tmux_path, env, fmt::format("follow-bench-{}-{}", ::getpid(), number),
-                        job_line(start_file, lines) + "; exec sleep 3600");
-  const pid_t server_pid = std::stoi(
-      output_of(tmux.command({"display-message", "-p", "#{pid}"}), "tmux display-message"));
-  Screen screen;
-  PtyProgram client(tmux.attach_argv(), env, kColumns, kRows,
+Run run_tmux(const fs::path& tmux_path, const Sandbox& sandbox, long lines, int number) {
+  const fs::path start_file = sandbox.root() / fmt::format("start-tmux-{}", number);
+  const TmuxServer tmux(tmux_path, sandbox.env(),
+                        fmt::format("follow-bench-{}-{}", ::getpid(), number),
+                        job_line(start_file, lines) + "; exec sleep 3600", kColumns, kRows);
+  const pid_t server_pid = tmux.server_pid();
+  PtyScreen screen(kColumns, kRows);
+  PtyProgram client(tmux.attach_argv(), sandbox.env(), kColumns, kRows,
                     [&](std::string_view bytes) { screen.feed(bytes); });
-  // Wait until the server lists the client: from then on it draws the pane.
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (output_of(tmux.command({"list-clients"}), "tmux list-clients").empty()) {
-    if (Clock::now() > deadline) throw Error("the tmux client did not attach in 30 s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  tmux.wait_for_client();
   return timed(
       start_file, [&] { screen.wait_for_row(std::to_string(lines), kLastLineTimeout); },
       [&] {
-        return sum(kov::bench::process_usage(server_pid), kov::bench::process_usage(client.pid()));
+        return kov::bench::process_usage(server_pid) + kov::bench::process_usage(client.pid());
       });
 }
 
@@ -269,9 +147,9 @@ double wakeups_per_second(const std::vector<pid_t>& pids) {
   return static_cast<double>(count() - before) / std::chrono::duration<double>(kIdle).count();
 }
 
-double kov_tui_idle_wakeups(const fs::path& bin, const Env& env) {
-  Screen screen;
-  PtyProgram tui({(bin / "kov-tui").string()}, env, kColumns, kRows,
+double kov_tui_idle_wakeups(const Sandbox& sandbox) {
+  PtyScreen screen(kColumns, kRows);
+  PtyProgram tui({(sandbox.bin() / "kov-tui").string()}, sandbox.env(), kColumns, kRows,
                  [&](std::string_view bytes) { screen.feed(bytes); });
   screen.wait_for("kovd:ok", std::chrono::seconds(30));
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -281,18 +159,13 @@ double kov_tui_idle_wakeups(const fs::path& bin, const Env& env) {
   return rate;
 }
 
-double tmux_idle_wakeups(const fs::path& tmux_path, const Env& env) {
-  const TmuxServer tmux(tmux_path, env, fmt::format("follow-bench-{}-idle", ::getpid()),
-                        "exec sleep 3600");
-  const pid_t server_pid = std::stoi(
-      output_of(tmux.command({"display-message", "-p", "#{pid}"}), "tmux display-message"));
-  PtyProgram client(tmux.attach_argv(), env, kColumns, kRows);
+double tmux_idle_wakeups(const fs::path& tmux_path, const Sandbox& sandbox) {
+  const TmuxServer tmux(tmux_path, sandbox.env(), fmt::format("follow-bench-{}-idle", ::getpid()),
+                        "exec sleep 3600", kColumns, kRows);
+  const pid_t server_pid = tmux.server_pid();
+  PtyProgram client(tmux.attach_argv(), sandbox.env(), kColumns, kRows);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return wakeups_per_second({server_pid, client.pid()});
-}
-
-double mib(size_t bytes) {
-  return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 void print_run(const char* who, long lines, int run_number, const Run& r) {
@@ -340,26 +213,17 @@ int main(int argc, char** argv) {
   }
   if (counts.empty()) counts = {100'000, 1'000'000, 2'000'000};
 
-  fs::path root;
-  fs::path socket_path;
   try {
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    root = kov::bench::make_temp_directory("kov-follow-bench");
-    socket_path = root / "kov-shell" / "kovd.sock";
-    const Env env = {
-        {"XDG_RUNTIME_DIR", root.string()},   {"HOME", root.string()},
-        {"KOV_SOCKET", socket_path.string()}, {"KOV_DAEMON_BIN", (bin / "kovd").string()},
-        {"TMUX_TMPDIR", root.string()},       {"TERM", "xterm-256color"},
-    };
-    kov::bench::start_daemon(bin / "kovd", socket_path, env);
-    const fs::path tmux_path = find_tmux();
+    const Sandbox sandbox("kov-follow-bench");
+    sandbox.start_daemon();
+    const fs::path tmux_path = kov::bench::find_tmux();
 
     fmt::print(
         "follow_bench: seq 1 N followed on a {}x{} pseudo-terminal, kov-tui (:tail in a display "
         "tab) and tmux (one pane), {} runs each, alternating\n",
         kColumns, kRows, runs);
     fmt::print("at rest: kov-tui {:.1f} wake-ups a second, tmux (server and client) {:.1f}\n",
-               kov_tui_idle_wakeups(bin, env), tmux_idle_wakeups(tmux_path, env));
+               kov_tui_idle_wakeups(sandbox), tmux_idle_wakeups(tmux_path, sandbox));
     std::fflush(stdout);
     std::map<long, std::pair<Medians, Medians>> results;
     int kov_jobs = 0;
@@ -367,9 +231,9 @@ int main(int argc, char** argv) {
     for (long lines : counts) {
       std::vector<Run> kov_runs, tmux_runs;
       for (int r = 1; r <= runs; ++r) {
-        kov_runs.push_back(run_kov_tui(bin, env, root, lines, ++kov_jobs));
+        kov_runs.push_back(run_kov_tui(sandbox, lines, ++kov_jobs));
         print_run("kov-tui", lines, r, kov_runs.back());
-        tmux_runs.push_back(run_tmux(tmux_path, env, root, lines, ++tmux_servers));
+        tmux_runs.push_back(run_tmux(tmux_path, sandbox, lines, ++tmux_servers));
         print_run("tmux", lines, r, tmux_runs.back());
       }
       results[lines] = {medians(kov_runs), medians(tmux_runs)};
@@ -395,14 +259,7 @@ int main(int argc, char** argv) {
           two.second.cpu / one.second.cpu, two.second.wall / one.second.wall);
     }
   } catch (const Error& error) {
-    if (!socket_path.empty()) kov::bench::stop_daemon(socket_path);
-    std::error_code ec;
-    if (!root.empty()) fs::remove_all(root, ec);
     return kov::common::report_error(error);
   }
-  kov::bench::stop_daemon(socket_path);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
 }

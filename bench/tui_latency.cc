@@ -12,9 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <filesystem>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,57 +19,24 @@
 
 #include "bench/bench_support.h"
 #include "bench/pty_program.h"
+#include "bench/pty_screen.h"
+#include "bench/sandbox.h"
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/process.h"
-#include "tui/emulator/terminal_emulator.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using kov::bench::Env;
-using kov::bench::make_temp_directory;
 using kov::bench::PtyProgram;
-using kov::bench::stop_daemon;
+using kov::bench::PtyScreen;
+using kov::bench::Sandbox;
 using kov::common::Error;
 
 constexpr int kKeys = 1000;
 constexpr unsigned short kColumns = 120;
 constexpr unsigned short kRows = 40;
 constexpr auto kShowTimeout = std::chrono::seconds(30);
-
-// The screen of the pseudo-terminal as a terminal shows it.
-class Screen {
- public:
-  Screen() : emulator_(kRows, kColumns) {}
-
-  // For PtyProgram: takes what the program wrote.
-  void feed(std::string_view bytes) {
-    std::lock_guard lock(mutex_);
-    emulator_.feed(bytes);
-    text_ = emulator_.plain_text();
-    changed_.notify_all();
-  }
-  // Waits until `shown` holds for the screen's text; throws after kShowTimeout.
-  template <class Shown>
-  void wait_until(Shown&& shown, std::string_view what) {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, kShowTimeout, [&] { return shown(text_); })) {
-      throw Error(fmt::format("{} did not show in 30 s; the screen:\n{}", what, text_));
-    }
-  }
-  void wait_for(const std::string& text) {
-    wait_until([&](const std::string& screen) { return screen.find(text) != std::string::npos; },
-               fmt::format("{:?}", text));
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  kov::tui::TerminalEmulator emulator_;
-  std::string text_;
-};
 
 double percentile(std::vector<double> sorted, double p) {
   const size_t index = std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()));
@@ -86,7 +50,7 @@ void submit(PtyProgram& tui, const std::string& line) {
 
 // Milliseconds from each key to the screen that shows it: "x" typed into the empty input, then
 // taken back with Backspace; `pause` between the keys.
-std::vector<double> time_keys(PtyProgram& tui, Screen& screen, int count,
+std::vector<double> time_keys(PtyProgram& tui, PtyScreen& screen, int count,
                               std::chrono::milliseconds pause = {}) {
   std::vector<double> samples;
   for (int i = 0; i < count; ++i) {
@@ -98,7 +62,7 @@ std::vector<double> time_keys(PtyProgram& tui, Screen& screen, int count,
         [&](const std::string& text) {
           return (text.find("] > x") != std::string::npos) == typing;
         },
-        typing ? "the typed x" : "the input without the x");
+        kShowTimeout, typing ? "the typed x" : "the input without the x");
     samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
   }
   std::sort(samples.begin(), samples.end());
@@ -115,33 +79,24 @@ void print_latency(const char* while_what, const std::vector<double>& samples) {
 
 int main() {
   kov::common::ignore_sigpipe();
-  fs::path root;
-  fs::path socket_path;
   try {
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    root = make_temp_directory("kov-tui-bench");
-    socket_path = root / "kov-shell" / "kovd.sock";
-    const Env env = {
-        {"XDG_RUNTIME_DIR", root.string()},   {"HOME", root.string()},
-        {"KOV_SOCKET", socket_path.string()}, {"KOV_DAEMON_BIN", (bin / "kovd").string()},
-        {"TERM", "xterm-256color"},
-    };
-    kov::bench::start_daemon(bin / "kovd", socket_path, env);
+    const Sandbox sandbox("kov-tui-bench");
+    sandbox.start_daemon();
     fmt::print(
         "tui_latency: {} single keys typed into kov-tui on a {}x{} pseudo-terminal, time from the "
         "key to the terminal showing it\n",
         kKeys, kColumns, kRows);
 
-    Screen screen;
-    PtyProgram tui({(bin / "kov-tui").string()}, env, kColumns, kRows,
+    PtyScreen screen(kColumns, kRows);
+    PtyProgram tui({(sandbox.bin() / "kov-tui").string()}, sandbox.env(), kColumns, kRows,
                    [&](std::string_view bytes) { screen.feed(bytes); });
-    screen.wait_for("kovd:ok");
+    screen.wait_for("kovd:ok", kShowTimeout);
     print_latency("nothing else happening", time_keys(tui, screen, kKeys));
 
     submit(tui, "while :; do seq 1 10000; sleep 0.01; done");
-    screen.wait_for("status: running");
+    screen.wait_for("status: running", kShowTimeout);
     submit(tui, ":tail J1");
-    screen.wait_for("following stdout for J1");
+    screen.wait_for("following stdout for J1", kShowTimeout);
     const kov::bench::ProcessUsage before = kov::bench::process_usage(tui.pid());
     const auto flood_started = Clock::now();
     print_latency("a job flooding the followed tab (keys 5 ms apart)",
@@ -151,14 +106,7 @@ int main() {
                std::chrono::duration<double>(Clock::now() - flood_started).count());
     submit(tui, ":kill J1");
   } catch (const Error& error) {
-    if (!socket_path.empty()) stop_daemon(socket_path);
-    std::error_code ec;
-    if (!root.empty()) fs::remove_all(root, ec);
     return kov::common::report_error(error);
   }
-  stop_daemon(socket_path);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
 }

@@ -2,8 +2,9 @@
 // Chan<T>: the queue between threads and tasks. Bounded or unbounded, first in first out, any
 // number of copyable senders and one receiver.
 //
-// - Sending never waits: try_send queues the value or gives it back, telling a full queue from
-//   a closed one (the receiver is gone).
+// - try_send never waits: it queues the value or gives it back, telling a full queue from a
+//   closed one (the receiver is gone). A coroutine may instead wait for room with async_send:
+//   that is how a producer of a bounded queue is held back until the receiver catches up.
 // - When the last sender is gone the receiver still gets everything queued before, then sees
 //   the end.
 // - When the receiver is gone, what was queued is dropped at once and every later send fails.
@@ -11,8 +12,9 @@
 //   takes nothing out of the queue, so it can lose a race (`||`) without losing an item, and
 //   then takes the item with try_recv (async_recv does both).
 //
-// ready() wakes its coroutine through a timer on the coroutine's executor; senders on any thread
-// only post to that executor. The runtime runs every task on one io thread.
+// ready() and async_send() wake their coroutine through a timer on the coroutine's executor;
+// senders and the receiver on any thread only post to that executor. The runtime runs every task
+// on one io thread.
 
 #include <asio/awaitable.hpp>
 #include <asio/experimental/as_tuple.hpp>
@@ -52,10 +54,17 @@ struct State {
   bool receiver_alive = true;
   // Coroutines waiting in ready(): each wakes by letting its timer expire.
   std::vector<std::weak_ptr<asio::steady_timer>> waiters;
+  // Coroutines waiting in async_send() for room, woken the same way.
+  std::vector<std::weak_ptr<asio::steady_timer>> room_waiters;
+
+  bool full() const { return capacity && items.size() >= *capacity; }
 
   // Called with the lock held; the caller posts the wake-ups after releasing it.
   std::vector<std::weak_ptr<asio::steady_timer>> take_waiters() {
     return std::exchange(waiters, {});
+  }
+  std::vector<std::weak_ptr<asio::steady_timer>> take_room_waiters() {
+    return std::exchange(room_waiters, {});
   }
 };
 
@@ -111,14 +120,49 @@ class Sender {
     {
       std::lock_guard lock(state_->mutex);
       if (!state_->receiver_alive) return Unsent<T>{SendError::Closed, std::move(value)};
-      if (state_->capacity && state_->items.size() >= *state_->capacity)
-        return Unsent<T>{SendError::Full, std::move(value)};
+      if (state_->full()) return Unsent<T>{SendError::Full, std::move(value)};
       state_->items.push_back(std::move(value));
       waiters = state_->take_waiters();
     }
     state_->available.notify_one();
     chan_detail::wake(std::move(waiters));
     return std::nullopt;
+  }
+
+  // Waits until the queue has room, then queues `value`; none on success, else the value back
+  // because the receiver is gone. An unbounded queue always has room. Cancelled (it lost a `||`),
+  // it ends by throwing operation_aborted and the value is dropped.
+  asio::awaitable<std::optional<T>> async_send(T value) const {
+    // The timer to wait on is made only once the queue was found full, outside the lock; the
+    // queue is looked at again before it is used.
+    std::shared_ptr<asio::steady_timer> timer;
+    for (;;) {
+      {
+        std::unique_lock lock(state_->mutex);
+        if (!state_->receiver_alive) co_return std::optional<T>(std::move(value));
+        if (!state_->full()) {
+          state_->items.push_back(std::move(value));
+          std::vector<std::weak_ptr<asio::steady_timer>> waiters = state_->take_waiters();
+          lock.unlock();
+          state_->available.notify_one();
+          chan_detail::wake(std::move(waiters));
+          co_return std::nullopt;
+        }
+        if (timer) {
+          std::erase_if(state_->room_waiters, [](const auto& w) { return w.expired(); });
+          state_->room_waiters.push_back(timer);
+        }
+      }
+      if (!timer) {
+        auto executor = co_await asio::this_coro::executor;
+        timer =
+            std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
+        continue;
+      }
+      auto [ec] = co_await timer->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+      if (ec && timer->expiry() != chan_detail::kWoken) throw std::system_error(ec);
+      timer.reset();  // a woken timer stays expired
+    }
   }
 
   // True once the receiver is gone.
@@ -170,8 +214,8 @@ class Receiver {
 
   // The next item when one is queued; never waits.
   std::optional<T> try_recv() {
-    std::lock_guard lock(state_->mutex);
-    return pop_locked();
+    std::unique_lock lock(state_->mutex);
+    return pop_locked(lock);
   }
 
   // True when every sender is gone and nothing is left to receive.
@@ -184,7 +228,7 @@ class Receiver {
   std::optional<T> recv() {
     std::unique_lock lock(state_->mutex);
     state_->available.wait(lock, [&] { return !state_->items.empty() || state_->senders == 0; });
-    return pop_locked();
+    return pop_locked(lock);
   }
 
   // Completes once an item is queued or the channel is finished; takes nothing. Cancelled (it
@@ -207,8 +251,8 @@ class Receiver {
   asio::awaitable<std::optional<T>> async_recv() {
     for (;;) {
       {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->items.empty() || state_->senders == 0) co_return pop_locked();
+        std::unique_lock lock(state_->mutex);
+        if (!state_->items.empty() || state_->senders == 0) co_return pop_locked(lock);
       }
       co_await ready();
     }
@@ -221,23 +265,31 @@ class Receiver {
   friend Chan<U> unbounded_chan();
   explicit Receiver(std::shared_ptr<chan_detail::State<T>> state) : state_(std::move(state)) {}
 
-  std::optional<T> pop_locked() {
+  // Takes the first item with the lock held, then releases the lock and wakes the senders that
+  // wait for room.
+  std::optional<T> pop_locked(std::unique_lock<std::mutex>& lock) {
     if (state_->items.empty()) return std::nullopt;
     std::optional<T> out(std::move(state_->items.front()));
     state_->items.pop_front();
+    std::vector<std::weak_ptr<asio::steady_timer>> room = state_->take_room_waiters();
+    lock.unlock();
+    chan_detail::wake(std::move(room));
     return out;
   }
 
   void release() {
     if (!state_) return;
     std::deque<T> dropped;
+    std::vector<std::weak_ptr<asio::steady_timer>> room;
     {
       std::lock_guard lock(state_->mutex);
       state_->receiver_alive = false;
       dropped.swap(state_->items);
       state_->waiters.clear();
+      room = state_->take_room_waiters();
     }
     state_.reset();
+    chan_detail::wake(std::move(room));  // the senders waiting for room find the queue closed
     // `dropped` goes here, outside the lock: an item's destructor may use other channels.
   }
 

@@ -67,21 +67,29 @@ class ReconnectTask {
     auto first = co_await (std::move(read) || std::move(command));
     if (first.index() == 0) {
       std::optional<protocol::Message> message = std::get<0>(std::move(first));
-      if (message) co_return send(ClientEvent::Message{std::move(*message)});
-      log_lost_connection(failure);
-      reader_.reset();
-      failure_reported_ = false;
-      co_return send(ClientEvent::Disconnected{});
+      ClientEvent event{ClientEvent::Disconnected{}};
+      if (message) {
+        event.value = ClientEvent::Message{std::move(*message)};
+      } else {
+        log_lost_connection(failure);
+        reader_.reset();
+        failure_reported_ = false;
+      }
+      const bool sent = co_await send(event);
+      co_return sent;
     }
     std::optional<Connector> next = commands_.try_recv();
     if (!next) co_return !commands_.is_finished();
     reader_.reset();
     connector_ = std::move(*next);
-    if (!send(ClientEvent::Disconnected{})) co_return false;
+    ClientEvent disconnected{ClientEvent::Disconnected{}};
+    const bool sent = co_await send(disconnected);
+    if (!sent) co_return false;
     std::optional<common::Error> failed = co_await attempt();
     if (!failed) co_return !ended_;
     failure_reported_ = false;
-    co_return !report_connect_failed(events_, *failed);
+    const bool unheard = co_await report_connect_failed(events_, *failed);
+    co_return !unheard;
   }
 
   // One step while not connected; false when the task ends.
@@ -95,7 +103,8 @@ class ReconnectTask {
       if (!failed) co_return !ended_;
       if (failure_reported_) co_return true;
       failure_reported_ = true;
-      co_return !report_connect_failed(events_, *failed);
+      const bool unheard = co_await report_connect_failed(events_, *failed);
+      co_return !unheard;
     }
     std::optional<Connector> next = commands_.try_recv();
     if (!next) co_return !commands_.is_finished();
@@ -103,7 +112,8 @@ class ReconnectTask {
     std::optional<common::Error> failed = co_await attempt();
     if (!failed) co_return !ended_;
     failure_reported_ = true;
-    co_return !report_connect_failed(events_, *failed);
+    const bool unheard = co_await report_connect_failed(events_, *failed);
+    co_return !unheard;
   }
 
   // One attempt; on success the new connection is served and announced. The error otherwise.
@@ -120,17 +130,21 @@ class ReconnectTask {
     ConnectionHandle handle =
         spawn_writer(co_await asio::this_coro::executor, std::move(shared.writer));
     reader_ = std::move(shared.reader);
-    if (!send(ClientEvent::Connected{std::move(handle)})) {
+    ClientEvent connected{ClientEvent::Connected{std::move(handle)}};
+    const bool sent = co_await send(connected);
+    if (!sent) {
       reader_.reset();
       ended_ = true;
     }
     co_return std::nullopt;
   }
 
-  // False when the receiver is gone (the task then ends).
-  template <class E>
-  bool send(E event) {
-    return !events_.try_send(ClientEvent{std::move(event)});
+  // Waits while the event channel is full (reading stops meanwhile); false when the receiver is
+  // gone (the task then ends).
+  // (No temporaries around a co_await: g++ 12 mishandles them.)
+  asio::awaitable<bool> send(ClientEvent& event) {
+    std::optional<ClientEvent> unsent = co_await events_.async_send(std::move(event));
+    co_return !unsent;
   }
 
   std::chrono::steady_clock::duration retry_delay_;
@@ -156,9 +170,11 @@ asio::awaitable<Connection> await_connect(const Connector& connector) {
   co_return co_await connector();
 }
 
-bool report_connect_failed(const common::Sender<ClientEvent>& events, const common::Error& error) {
-  return events.try_send(ClientEvent{ClientEvent::ConnectFailed{common::one_line(error)}})
-      .has_value();
+asio::awaitable<bool> report_connect_failed(const common::Sender<ClientEvent>& events,
+                                            const common::Error& error) {
+  ClientEvent event{ClientEvent::ConnectFailed{common::one_line(error)}};
+  std::optional<ClientEvent> unsent = co_await events.async_send(std::move(event));
+  co_return unsent.has_value();
 }
 
 }  // namespace kov::client

@@ -7,6 +7,9 @@
 // Reports: a lost connection sends Disconnected; a new one Connected with its handle; a failed
 // attempt ConnectFailed, but in a run of failed retries only the first (a failed switch is
 // always reported). A start-up connection handed in is served without an event.
+//
+// While the event channel is full the task waits for room and reads nothing meanwhile, so a
+// bounded channel holds the daemon back through the socket instead of queueing without end.
 
 #include <asio/awaitable.hpp>
 #include <chrono>
@@ -36,7 +39,9 @@ asio::awaitable<void> reconnect_loop(std::chrono::steady_clock::duration retry_d
 // One attempt through the connector.
 asio::awaitable<Connection> await_connect(const Connector& connector);
 
-// Sends ConnectFailed with the error's one-line text; true when the event could not be sent.
-bool report_connect_failed(const common::Sender<ClientEvent>& events, const common::Error& error);
+// Sends ConnectFailed with the error's one-line text, waiting for room; true when the event
+// could not be sent (the receiver is gone).
+asio::awaitable<bool> report_connect_failed(const common::Sender<ClientEvent>& events,
+                                            const common::Error& error);
 
 }  // namespace kov::client

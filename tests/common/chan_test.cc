@@ -8,6 +8,7 @@
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_future.hpp>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -153,6 +154,52 @@ TEST(Chan, AsyncReceiveDrainsThenEndsWhenTheLastSenderLeaves) {
   }());
   EXPECT_EQ(got, (std::vector<int>{1, 2}));
   EXPECT_TRUE(rx.is_finished());
+}
+
+// A coroutine that sends into a full queue waits until the receiver (here on another thread)
+// takes an item, and gets its value back once the receiver is gone.
+TEST(Chan, AsyncSendWaitsForRoomAndEndsWithTheReceiver) {
+  asio::io_context io;
+  auto chan = bounded_chan<int>(1);
+  std::optional<Receiver<int>> rx(std::move(chan.receiver));
+  std::atomic<int> queued = 0;
+  auto sending = asio::co_spawn(
+      io,
+      [&, tx = std::move(chan.sender)]() -> asio::awaitable<std::vector<std::optional<int>>> {
+        std::vector<std::optional<int>> unsent;
+        for (int i = 1; i <= 4; ++i) {
+          std::optional<int> back = co_await tx.async_send(i);
+          unsent.push_back(back);
+          queued = i;
+        }
+        co_return unsent;
+      },
+      asio::use_future);
+  std::thread runner([&] { io.run(); });
+
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(queued, 1);  // 2 waits for room
+  EXPECT_EQ(rx->try_recv(), 1);
+  EXPECT_EQ(rx->recv(), 2);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(queued, 3);  // 4 waits for room
+  rx.reset();
+  runner.join();
+  EXPECT_EQ(sending.get(),
+            (std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, 4}));
+}
+
+// An unbounded queue always has room.
+TEST(Chan, AsyncSendIntoAnUnboundedQueueNeverWaits) {
+  asio::io_context io;
+  auto [tx, rx] = unbounded_chan<int>();
+  run(io, [&]() -> asio::awaitable<void> {
+    for (int i = 0; i < 1000; ++i) {
+      std::optional<int> back = co_await tx.async_send(i);
+      EXPECT_FALSE(back);
+    }
+  }());
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(rx.try_recv(), i);
 }
 
 }  // namespace

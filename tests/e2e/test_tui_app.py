@@ -82,11 +82,17 @@ class MainRoadTest(SandboxTest):
 
     def test_a_job_of_300000_lines_followed_while_keys_are_answered(self):
         # 30 bursts of 10,000 lines, 0.3 s apart: the tab follows them all and drops the oldest
-        # 100,000 (its first row counts them), and a key typed meanwhile shows at once.
-        self.enter("for i in $(seq 0 29); do seq -f 'row-%g' $((i*10000+1)) $((i*10000+10000)); "
+        # 100,000 (its first row counts them), and a key typed meanwhile shows at once. The job
+        # starts printing once the daemon holds the tab's subscription (see above).
+        go = self.box.path("go")
+        self.enter(f"while [ ! -e {go} ]; do sleep 0.05; done; "
+                   "for i in $(seq 0 29); do seq -f 'row-%g' $((i*10000+1)) $((i*10000+10000)); "
                    "sleep 0.3; done")
         self.tui.wait_for("status: running")
         self.enter(":tail J1")
+        subscribe = {"Subscribe": {"channels": ["output:J1"]}}
+        wait_until(lambda: subscribe in [r["payload"] for r in self.daemon.requests()])
+        open(go, "w").close()
         self.tui.wait_for("row-1")
         self.tui.type_text("typed-while-it-runs")
         screen = self.tui.wait_for("> typed-while-it-runs")

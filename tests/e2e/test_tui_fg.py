@@ -5,11 +5,27 @@ import re
 import time
 import unittest
 
-from kovtest import LATENCY_SCALE, WAIT, SandboxTest, wait_until
+from kovtest import LATENCY_SCALE, WAIT, SandboxTest, program, wait_until
 from standin import StandIn
 from tuitest import TuiSession
 
 OSC52 = re.compile(rb"\x1b\]52;c;([A-Za-z0-9+/=]*)\x07")
+
+
+def resident_kib(pid):
+    """The resident memory of a running process."""
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def sanitizers():
+    """The sanitizers kov-tui is built with, of "address" and "thread": either makes it many times
+    slower, and AddressSanitizer's quarantine holds freed memory back, so that the resident size
+    says nothing about what the program keeps."""
+    with open(program("kov-tui"), "rb") as f:
+        data = f.read()
+    return {name for name, mark in (("address", b"__asan_init"), ("thread", b"__tsan_init"))
+            if mark in data}
 
 
 class ForegroundTest(SandboxTest):
@@ -151,6 +167,31 @@ class ForegroundTest(SandboxTest):
         self.wait_until(lambda: self.sent("FgDetach"))
         self.assertLess(time.monotonic() - sent, 1.0 * LATENCY_SCALE)
         self.tui.wait_for("┌ Display ")
+
+    def test_a_job_that_never_stops_printing_leaves_keys_answered_and_memory_flat(self):
+        self.submit("sh")
+        self.tui.wait_for("J1")
+        self.submit(":fg J1")
+        self.tui.wait_for(" FG J1 · CONTROL ")
+        self.tui.type_text("yes")
+        self.tui.send_keys("Enter")
+        self.tui.wait_for("│y")
+        time.sleep(1)
+        before = resident_kib(self.tui.pid())
+        time.sleep(4)
+        grown = resident_kib(self.tui.pid()) - before
+        # Output waits in the daemon link, not in a queue that grows with it.
+        if "address" not in sanitizers():
+            self.assertLess(grown, 16 * 1024, f"{grown} KiB more after 4 s of yes")
+
+        # Ctrl+Z detaches at once, though yes goes on printing.
+        self.tui.send_keys("C-z")
+        sent = time.monotonic()
+        wait_until(lambda: " FG J1" not in self.tui.screen_text(), timeout=WAIT)
+        self.assertLess(time.monotonic() - sent, 1.0 * LATENCY_SCALE)
+        self.tui.wait_for("┌ Display ")
+        self.submit(":kill J1")
+        self.wait_until(lambda: any(e["input"] == ":kill J1" for e in self.sent("Eval")))
 
     def wait_until(self, predicate, timeout=WAIT):
         wait_until(predicate, timeout, lambda: f"screen:\n{self.tui.screen_text()}")

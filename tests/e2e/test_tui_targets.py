@@ -4,7 +4,7 @@ default in client.toml (the user's comments kept), and reconnect to a second sta
 import os
 import unittest
 
-from kovtest import SandboxTest
+from kovtest import WAIT, SandboxTest, wait_until
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -68,12 +68,7 @@ class TargetsDialogTest(SandboxTest):
 
         tui = TuiSession(self.box, args=["--session", "work"], width=200, height=40).start()
         self.addCleanup(tui.stop)
-        tui.wait_for("kovd:ok")
-        tui.send_keys("C-t")
-        tui.wait_for("> local (unix)")
-        tui.send_keys("End")
-        tui.send_keys("Enter")
-        tui.wait_for("Press R to reconnect now")
+        save_second_as_default(tui)
         tui.type_text("r")
         tui.wait_for("note: connected to `second`")
         attaches = [r["payload"]["AttachSession"] for r in second.requests()
@@ -86,12 +81,7 @@ class TargetsDialogTest(SandboxTest):
         self.box.write_config(CONFIG.format(socket=self.box.path("nobody-listens.sock")))
         tui = TuiSession(self.box, width=200, height=50).start()
         self.addCleanup(tui.stop)
-        tui.wait_for("kovd:ok")
-        tui.send_keys("C-t")
-        tui.wait_for("> local (unix)")
-        tui.send_keys("End")
-        tui.send_keys("Enter")
-        tui.wait_for("Press R to reconnect now")
+        save_second_as_default(tui)
         tui.type_text("R")
         screen = tui.wait_for("reconnect to `second` failed")
         self.assertIn("current session target: second", screen)
@@ -105,11 +95,23 @@ class TargetsDialogTest(SandboxTest):
         tui.type_text("R")
         tui.wait_for("note: connected to `local`")
         tui.send_keys("Escape")
+        # Text that follows Escape within the decoder's short wait would read as Alt+key.
+        wait_until(lambda: "┌ Targets " not in tui.screen_text(), WAIT, tui.screen_text)
         tui.type_text("echo back-on-local")
         tui.send_keys("Enter")
         screen = tui.wait_for("status: done")
         self.assertIn("back-on-local", screen)
         self.assertIn("kovd:ok", screen)
+
+
+def save_second_as_default(tui):
+    """Once connected: the Targets dialog, the last profile saved as the default, and R offered."""
+    tui.wait_for("kovd:ok")
+    tui.send_keys("C-t")
+    tui.wait_for("> local (unix)")
+    tui.send_keys("End")
+    tui.send_keys("Enter")
+    tui.wait_for("Press R to reconnect now")
 
 
 if __name__ == "__main__":

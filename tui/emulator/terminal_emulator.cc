@@ -111,6 +111,26 @@ std::string sgr(const Pen& pen) {
   return out + "m";
 }
 
+// What cell() and read_row() give for a cell of the library.
+void fill_cell(const VTermScreenCell& raw, EmulatorCell& cell) {
+  if (raw.chars[0] == kContinuation) {
+    cell.text.clear();
+    cell.width = 0;
+  } else {
+    cell.text = cell_text(raw);
+    cell.width = cell.text.empty() ? 1 : std::clamp<int>(raw.width, 1, 2);
+  }
+  cell.fg = to_color(raw.fg, true);
+  cell.bg = to_color(raw.bg, false);
+  cell.modifiers = term::Modifier::None;
+  if (raw.attrs.bold) cell.modifiers |= term::Modifier::Bold;
+  if (raw.attrs.italic) cell.modifiers |= term::Modifier::Italic;
+  if (raw.attrs.underline) cell.modifiers |= term::Modifier::Underlined;
+  if (raw.attrs.blink) cell.modifiers |= term::Modifier::SlowBlink;
+  if (raw.attrs.reverse) cell.modifiers |= term::Modifier::Reversed;
+  if (raw.attrs.strike) cell.modifiers |= term::Modifier::CrossedOut;
+}
+
 }  // namespace
 
 struct TerminalEmulator::Impl {
@@ -271,23 +291,16 @@ std::uint16_t TerminalEmulator::columns() const {
 }
 
 EmulatorCell TerminalEmulator::cell(std::uint16_t row, std::uint16_t column) const {
-  const VTermScreenCell raw = impl_->raw_cell(row, column);
   EmulatorCell cell;
-  if (raw.chars[0] == kContinuation) {
-    cell.width = 0;
-  } else {
-    cell.text = cell_text(raw);
-    cell.width = cell.text.empty() ? 1 : std::clamp<int>(raw.width, 1, 2);
-  }
-  cell.fg = to_color(raw.fg, true);
-  cell.bg = to_color(raw.bg, false);
-  if (raw.attrs.bold) cell.modifiers |= term::Modifier::Bold;
-  if (raw.attrs.italic) cell.modifiers |= term::Modifier::Italic;
-  if (raw.attrs.underline) cell.modifiers |= term::Modifier::Underlined;
-  if (raw.attrs.blink) cell.modifiers |= term::Modifier::SlowBlink;
-  if (raw.attrs.reverse) cell.modifiers |= term::Modifier::Reversed;
-  if (raw.attrs.strike) cell.modifiers |= term::Modifier::CrossedOut;
+  fill_cell(impl_->raw_cell(row, column), cell);
   return cell;
+}
+
+void TerminalEmulator::read_row(std::uint16_t row, std::vector<EmulatorCell>& cells) const {
+  cells.resize(columns());
+  for (std::uint16_t column = 0; column < cells.size(); ++column) {
+    fill_cell(impl_->raw_cell(row, column), cells[column]);
+  }
 }
 
 EmulatorCursor TerminalEmulator::cursor() const {

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tui/term/color.h"
 #include "tui/term/modifier.h"
@@ -56,6 +57,10 @@ class TerminalEmulator {
   std::uint16_t columns() const;
   // The visible cell at (row, column), which must lie on the screen.
   EmulatorCell cell(std::uint16_t row, std::uint16_t column) const;
+  // The visible cells of `row`, which must lie on the screen, one per column as cell() gives
+  // them, into `cells` (resized to the screen's width), whose storage is reused: a frame reads
+  // the whole screen this way without making a cell per call.
+  void read_row(std::uint16_t row, std::vector<EmulatorCell>& cells) const;
   EmulatorCursor cursor() const;
   bool alternate_screen() const;
   bool application_cursor() const;

@@ -35,13 +35,36 @@ std::optional<AppEvent> app_event_from_client(client::ClientEvent event) {
       std::move(std::get<client::ClientEvent::Connected>(event.value).handle)};
 }
 
+bool is_forwarded(const AppEvent& event) {
+  return std::holds_alternative<app_event::Disconnected>(event) ||
+         std::holds_alternative<app_event::ReconnectFailed>(event) ||
+         std::holds_alternative<app_event::Reconnected>(event) ||
+         std::holds_alternative<app_event::DaemonResponse>(event) ||
+         std::holds_alternative<app_event::DaemonEvent>(event);
+}
+
+std::optional<AppEvent> AppEventReceiver::freed(std::optional<AppEvent> event) {
+  // A slot given back to a full budget (an event of these kinds that the forwarder did not send)
+  // is refused, so the budget never grows.
+  if (event && is_forwarded(*event)) (void)slots_.try_send(ForwardSlot{});
+  return event;
+}
+
 asio::awaitable<void> forward_client_events(common::Receiver<client::ClientEvent> events,
-                                            common::Sender<AppEvent> sender) {
+                                            common::Sender<AppEvent> sender,
+                                            common::Receiver<ForwardSlot> slots) {
   while (std::optional<client::ClientEvent> event = co_await events.async_recv()) {
     std::optional<AppEvent> app_event = app_event_from_client(std::move(*event));
     if (!app_event) continue;
+    if (!co_await slots.async_recv()) co_return;            // the run loop has gone
     if (sender.try_send(std::move(*app_event))) co_return;  // the run loop has gone
   }
+}
+
+common::Chan<ForwardSlot> forward_slots(std::size_t size) {
+  common::Chan<ForwardSlot> slots = common::bounded_chan<ForwardSlot>(size);
+  for (std::size_t i = 0; i < size; ++i) (void)slots.sender.try_send(ForwardSlot{});
+  return slots;
 }
 
 EventSources spawn_event_sources(asio::io_context& runtime, int input_fd,
@@ -62,7 +85,9 @@ EventSources spawn_event_sources(asio::io_context& runtime, int input_fd,
     throw common::os_error(error.code().value());
   }
 
-  common::Chan<client::ClientEvent> client_events = common::unbounded_chan<client::ClientEvent>();
+  common::Chan<client::ClientEvent> client_events =
+      common::bounded_chan<client::ClientEvent>(kClientEventCapacity);
+  common::Chan<ForwardSlot> slots = forward_slots(kForwardedEventBudget);
   common::Chan<client::Connector> commands =
       common::bounded_chan<client::Connector>(client::kReconnectCommandCapacity);
   asio::co_spawn(runtime,
@@ -71,11 +96,12 @@ EventSources spawn_event_sources(asio::io_context& runtime, int input_fd,
                                         std::move(commands.receiver), std::move(reader)),
                  asio::detached);
   asio::co_spawn(runtime,
-                 forward_client_events(std::move(client_events.receiver), app_events.sender),
+                 forward_client_events(std::move(client_events.receiver), app_events.sender,
+                                       std::move(slots.receiver)),
                  asio::detached);
   asio::co_spawn(runtime, tick_loop(app_events.sender), asio::detached);
-  return EventSources{std::move(app_events.receiver), std::move(commands.sender),
-                      std::move(app_events.sender)};
+  return EventSources{AppEventReceiver(std::move(app_events.receiver), std::move(slots.sender)),
+                      std::move(commands.sender), std::move(app_events.sender)};
 }
 
 }  // namespace kov::tui

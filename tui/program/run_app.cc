@@ -29,6 +29,9 @@ namespace {
 
 using common::Error;
 
+// While events keep coming, the longest time between two frames.
+constexpr std::chrono::milliseconds kFrameInterval{50};
+
 void write_group(const term::Terminal& terminal, std::string_view bytes, const char* context) {
   common::with_context(context, [&] { terminal.write(bytes); });
 }
@@ -126,9 +129,47 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     debug::update_debug_snapshot(*snapshot, app);
   }
 
-  // The run loop.
+  // One event: the App handles it, then the snapshot, the history file, the clipboard and the
+  // mouse reporting follow it. True when the loop ends with it.
   std::optional<Error> result;
-  for (;;) {
+  auto handle_event = [&](AppEvent event) {
+    if (auto* input_error = std::get_if<app_event::InputError>(&event)) {
+      std::string text = input_error->text;
+      handle_app_event(app, std::move(event));
+      result = Error(std::move(text));
+      return true;
+    }
+    handle_app_event(app, std::move(event));
+    if (snapshot) debug::update_debug_snapshot(*snapshot, app);
+    history.sync(app.input_line.history);
+    // Copies go out between two frames; a failed one is only logged.
+    flush_clipboard_writes(
+        app, [&](std::string_view text) { terminal.write(term::osc52_sequence(text)); });
+    if (app.mouse_capture != terminal_mouse) {
+      // A failure here is an error end: the guard gives the terminal back.
+      if (app.mouse_capture) {
+        write_group(terminal, term::kEnableMouseCapture, "enable mouse capture");
+      } else {
+        write_group(terminal, term::kDisableMouseCapture, "disable mouse capture");
+      }
+      terminal_mouse = app.mouse_capture;
+    }
+    if (app.should_quit) return true;
+    if (JobControlRequest request = job_control->take(); request != JobControlRequest::None) {
+      if (request == JobControlRequest::Stop) {
+        give_terminal_back_for_stop(terminal, guard.keyboard_enhancement_pushed);
+        job_control->stop_until_continued();
+      }
+      // A failure here is an error end: the guard gives the terminal back.
+      take_terminal_back(terminal, guard.keyboard_enhancement_pushed, terminal_mouse);
+    }
+    return false;
+  };
+
+  // The run loop. Every event already waiting is handled before the next frame is drawn, so the
+  // frame drawn after them is the one of the last event, and frames nobody would see are not
+  // drawn; while events keep coming, a frame is drawn at least every kFrameInterval.
+  for (bool ended = false; !ended;) {
     try {
       // The status row's clock: drawing reads no clock of its own.
       app.wall_clock = std::chrono::duration_cast<std::chrono::seconds>(
@@ -147,36 +188,11 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     }
     std::optional<AppEvent> event = sources.events.recv();
     if (!event) break;
-    if (auto* input_error = std::get_if<app_event::InputError>(&*event)) {
-      std::string text = input_error->text;
-      handle_app_event(app, std::move(*event));
-      result = Error(std::move(text));
-      break;
-    }
-    handle_app_event(app, std::move(*event));
-    if (snapshot) debug::update_debug_snapshot(*snapshot, app);
-    history.sync(app.input_line.history);
-    // Copies go out between two frames; a failed one is only logged.
-    flush_clipboard_writes(
-        app, [&](std::string_view text) { terminal.write(term::osc52_sequence(text)); });
-    if (app.mouse_capture != terminal_mouse) {
-      // A failure here is an error end: the guard gives the terminal back.
-      if (app.mouse_capture) {
-        write_group(terminal, term::kEnableMouseCapture, "enable mouse capture");
-      } else {
-        write_group(terminal, term::kDisableMouseCapture, "disable mouse capture");
-      }
-      terminal_mouse = app.mouse_capture;
-    }
-    if (app.should_quit) break;
-    if (JobControlRequest request = job_control->take(); request != JobControlRequest::None) {
-      if (request == JobControlRequest::Stop) {
-        give_terminal_back_for_stop(terminal, guard.keyboard_enhancement_pushed);
-        job_control->stop_until_continued();
-      }
-      // A failure here is an error end: the guard gives the terminal back.
-      take_terminal_back(terminal, guard.keyboard_enhancement_pushed, terminal_mouse);
-    }
+    const auto next_frame = std::chrono::steady_clock::now() + kFrameInterval;
+    do {
+      ended = handle_event(std::move(*event));
+    } while (!ended && std::chrono::steady_clock::now() < next_frame &&
+             (event = sources.events.try_recv()));
   }
   job_control.reset();
 

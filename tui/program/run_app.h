@@ -1,10 +1,12 @@
 #pragma once
 // The body of the interactive kov-tui: binds the first connection to its named session, takes the
 // terminal over, creates the App, loads the prompt history, starts the event sources, then takes
-// one AppEvent at a time, hands it to the App, keeps the history file and the terminal's mouse
-// reporting in step with it and draws a full frame after each. The terminal is given back on
-// every way out, also when the process stops on a fault; a stop from the shell gives it back
-// until the process is continued (tui/program/job_control.h).
+// one AppEvent at a time, hands it to the App and keeps the history file and the terminal's mouse
+// reporting in step with it. A full frame follows the events that were waiting: drawn after the
+// last of them (and, while events keep coming, at least every 50 ms), it is the frame of the last
+// event handled. The terminal is given back on every way out, also when the process stops on a
+// fault; a stop from the shell gives it back until the process is continued
+// (tui/program/job_control.h).
 //
 // Runs on the calling thread (the main thread); the background tasks run on `runtime`, which
 // another thread drives.

@@ -34,6 +34,13 @@ class Buffer {
   // columns and never past the right edge. Returns the column after the last cell written.
   uint16_t set_string(uint16_t x, uint16_t y, std::string_view text, const Style& style,
                       uint16_t max_width = 0xffff);
+  // Writes one grapheme already known to be drawable, of `width` 1 or 2, at (x, y), which must
+  // lie inside area() with room for the width, in `style` (patched over the cell); the cells
+  // around it are kept consistent as set_string keeps them.
+  void set_symbol(uint16_t x, uint16_t y, std::string_view grapheme, unsigned width,
+                  const Style& style) {
+    put(x, y, grapheme, width, style);
+  }
   // Writes the spans of `line` one after another, each patched over the line's style.
   uint16_t set_line(uint16_t x, uint16_t y, const Line& line, uint16_t max_width = 0xffff);
   // Patches `style` over every cell of `area` (clipped).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tui/app/app.h"
 #include "tui/app/foreground/foreground_input.h"
@@ -56,20 +58,38 @@ std::string footer_text(const App& app, const ForegroundAttachment& attachment) 
   return text + " ";
 }
 
+// A blank cell or one printable ASCII character: a grapheme of width 1 as it stands.
+bool plain_ascii(std::string_view text) {
+  return text.empty() || (text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7f);
+}
+
 // The job's visible screen, cell by cell, as far as both it and `area` reach.
 void draw_job_screen(const TerminalEmulator& screen, term::Rect area, term::Buffer& buffer) {
   const std::uint16_t rows = std::min(area.height, screen.rows());
   const std::uint16_t columns = std::min(area.width, screen.columns());
+  std::vector<EmulatorCell> cells;
+  // Neighbouring cells mostly share their look: the style is made again only when it changes.
+  EmulatorCell looks;
+  term::Style style = term::fg_bg(looks.fg, looks.bg);
   for (std::uint16_t row = 0; row < rows; ++row) {
+    screen.read_row(row, cells);
+    const auto y = static_cast<std::uint16_t>(area.y + row);
     for (std::uint16_t column = 0; column < columns; ++column) {
-      const EmulatorCell cell = screen.cell(row, column);
+      const EmulatorCell& cell = cells[column];
       if (cell.width == 0) continue;  // covered by the wide character before it
-      term::Style style =
-          term::fg_bg(cell.fg, cell.bg).add_modifier(cell.modifiers & kDrawnModifiers);
+      if (cell.fg != looks.fg || cell.bg != looks.bg || cell.modifiers != looks.modifiers) {
+        looks.fg = cell.fg;
+        looks.bg = cell.bg;
+        looks.modifiers = cell.modifiers;
+        style = term::fg_bg(cell.fg, cell.bg).add_modifier(cell.modifiers & kDrawnModifiers);
+      }
       const auto x = static_cast<std::uint16_t>(area.x + column);
-      buffer.set_string(x, static_cast<std::uint16_t>(area.y + row),
-                        cell.text.empty() ? std::string_view(" ") : std::string_view(cell.text),
-                        style, static_cast<std::uint16_t>(columns - column));
+      const std::string_view text = cell.text.empty() ? std::string_view(" ") : cell.text;
+      if (plain_ascii(cell.text)) {
+        buffer.set_symbol(x, y, text, 1, style);  // what set_string makes of it, measured
+      } else {
+        buffer.set_string(x, y, text, style, static_cast<std::uint16_t>(columns - column));
+      }
     }
   }
   const EmulatorCursor cursor = screen.cursor();

@@ -184,6 +184,39 @@ class SocketPeer {
     return ids;
   }
 
+  // Writes FgOutput events from the daemon of about 6 KiB each, their attachment ids from 1 up,
+  // until the socket takes no more at once; returns how many were written whole. A frame cut by
+  // a full socket is finished. (Frames this large keep far more in the socket than one read of
+  // the client takes.)
+  std::uint32_t write_until_full() {
+    const std::string data(6 * 1024, 'A');
+    std::uint32_t id = 0;
+    for (;;) {
+      const std::string body =
+          R"({"type":"event","payload":{"FgOutput":{"id":"J1","attachment_id":)" +
+          std::to_string(id + 1) + R"(,"data":")" + data + R"("}}})";
+      std::string frame(4, '\0');
+      for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(body.size() >> (24 - 8 * i));
+      frame += body;
+      const ssize_t n = ::send(fd_, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) return id;
+      ++id;
+      for (size_t sent = static_cast<size_t>(n); sent < frame.size();) {
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, 10000);
+        const ssize_t more = ::send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (more <= 0) std::abort();
+        sent += static_cast<size_t>(more);
+      }
+    }
+  }
+
+  // True when the socket would take more from the daemon now.
+  bool writable() {
+    pollfd p{fd_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+
   // True once the client wrote something that was not read yet.
   bool readable(std::chrono::milliseconds timeout) {
     pollfd p{fd_, POLLIN, 0};

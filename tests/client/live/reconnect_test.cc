@@ -22,6 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::next_within;
 using testing::Runtime;
+using testing::SocketPeer;
 using testing::StandIn;
 using testing::TempDir;
 
@@ -57,9 +58,12 @@ class Loop {
     start(delay, std::move(connector));
   }
 
+  // Without `capacity` the event channel is unbounded.
   void start(std::chrono::steady_clock::duration delay, Connector connector,
-             std::optional<ConnectionReader> initial = std::nullopt) {
-    auto [event_tx, event_rx] = common::unbounded_chan<ClientEvent>();
+             std::optional<ConnectionReader> initial = std::nullopt,
+             std::optional<size_t> capacity = std::nullopt) {
+    auto [event_tx, event_rx] = capacity ? common::bounded_chan<ClientEvent>(*capacity)
+                                         : common::unbounded_chan<ClientEvent>();
     auto [command_tx, command_rx] = common::bounded_chan<Connector>(kReconnectCommandCapacity);
     events.emplace(std::move(event_rx));
     commands.emplace(std::move(command_tx));
@@ -250,6 +254,31 @@ TEST(ReconnectLoop, EndsWhenTheCommandSenderIsDroppedOrEventsHaveNoReceiver) {
     unheard.events.reset();
     EXPECT_TRUE(unheard.ended_within(2s));  // at its first event, Connected
   }
+}
+
+// While the event channel is full the task reads nothing: the daemon's messages wait in the
+// socket, which takes no more, and none is lost or reordered once the events are taken.
+TEST(ReconnectLoop, AFullEventChannelStopsReading) {
+  TempDir dir;
+  SocketPeer peer;
+  Loop loop;
+  SharedConnection shared = new_shared_connection(peer.connection(loop.runtime.io));
+  loop.start(kShort, unix_connector(dir.str("nowhere.sock")), std::move(shared.reader), 1);
+  const std::uint32_t written = peer.write_until_full();
+  ASSERT_GT(written, 10u);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(peer.writable());
+
+  std::vector<std::uint32_t> ids;
+  while (std::optional<ClientEvent> event = next_within(*loop.events, 2s)) {
+    const auto& message = std::get<ClientEvent::Message>(event->value).message;
+    const auto& payload = std::get<protocol::Event>(message).payload;
+    ids.push_back(std::get<protocol::event::FgOutput>(payload).attachment_id);
+    if (ids.size() == written) break;
+  }
+  ASSERT_EQ(ids.size(), written);
+  for (std::uint32_t i = 0; i < written; ++i) ASSERT_EQ(ids[i], i + 1);
+  EXPECT_TRUE(peer.writable());
 }
 
 // The delay kov-tui runs with: the first attempt after a start without connection comes 3 s

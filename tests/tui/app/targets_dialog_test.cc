@@ -77,6 +77,19 @@ class TargetsDialogTest : public ::testing::Test {
     return out;
   }
   // The reconnect channel, as the run loop installs it.
+  // A file with one more profile, `lab`; the session on `local`, the dialog open on `lab`, and the
+  // receiving side of the reconnect channel.
+  static constexpr const char* kLabConfig =
+      "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n"
+      "socket = \"/run/lab.sock\"\n";
+  common::Receiver<client::Connector> open_on_lab_from_local() {
+    write_config(kLabConfig);
+    f.app.current_target = "local";
+    auto receiver = install_reconnect_channel();
+    open_on("lab");
+    return receiver;
+  }
+
   common::Receiver<client::Connector> install_reconnect_channel() {
     auto chan = common::bounded_chan<client::Connector>(8);
     f.app.reconnect_sender = chan.sender;
@@ -319,9 +332,7 @@ TEST_F(TargetsDialogTest, SavingWithoutAFileCreatesIt) {
 }
 
 TEST_F(TargetsDialogTest, SaveMessagesFollowTheCurrentTarget) {
-  const std::string file =
-      "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n"
-      "socket = \"/run/lab.sock\"\n";
+  const std::string file = kLabConfig;
   const std::string saved = "saved default profile `lab` to ~/.config/kov-shell/client.toml; ";
   struct Case {
     std::optional<std::string> current;
@@ -436,12 +447,7 @@ TEST_F(TargetsDialogTest, AClickSelectsAProfileAndASecondClickSavesIt) {
 }
 
 TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
-  write_config(
-      "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n"
-      "socket = \"/run/lab.sock\"\n");
-  f.app.current_target = "local";
-  auto receiver = install_reconnect_channel();
-  open_on("lab");
+  auto receiver = open_on_lab_from_local();
   f.key(typed('r'));  // nothing offered yet: an ordinary key
   EXPECT_FALSE(receiver.try_recv());
   f.key(press(Key::Enter));
@@ -472,12 +478,7 @@ TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
 // R to a profile whose daemon is down leaves the reconnect task retrying that profile: it is the
 // session's target from then on, so saving the profile that was left offers R back to it.
 TEST_F(TargetsDialogTest, AfterRToADeadProfileSavingTheOldOneOffersRBack) {
-  write_config(
-      "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n"
-      "socket = \"/run/lab.sock\"\n");
-  f.app.current_target = "local";
-  auto receiver = install_reconnect_channel();
-  open_on("lab");
+  auto receiver = open_on_lab_from_local();
   f.key(press(Key::Enter));
   f.key(typed('R'));
   ASSERT_TRUE(receiver.try_recv());

@@ -62,6 +62,32 @@ TEST(TerminalEmulator, AWideCharacterCoversTheNextColumn) {
             "b");
 }
 
+// A row read at once is the row's cells one by one, whatever the cells held before: wide and
+// combined characters, colours and attributes, blanks after them.
+TEST(TerminalEmulator, ARowReadAtOnceIsItsCellsOneByOne) {
+  TerminalEmulator emulator(2, 8);
+  emulator.feed(
+      "\x1b[1;31ma\x1b[0;4;38;5;200;48;2;1;2;3m\xe4\xb8\xad"
+      "e\xcc\x81\x1b[0;7m \x1b[m\r\n\x1b[5;9mz");
+  auto same = [](const EmulatorCell& a, const EmulatorCell& b) {
+    return a.text == b.text && a.width == b.width && a.fg == b.fg && a.bg == b.bg &&
+           a.modifiers == b.modifiers;
+  };
+  // Storage left over from a longer row, with texts and looks of its own.
+  std::vector<EmulatorCell> cells(12, EmulatorCell{"\xe4\xb8\xad", 2, Color::Red, Color::Blue,
+                                                   Modifier::Bold | Modifier::Reversed});
+  for (std::uint16_t row = 0; row < 2; ++row) {
+    emulator.read_row(row, cells);
+    ASSERT_EQ(cells.size(), 8u);
+    for (std::uint16_t column = 0; column < 8; ++column) {
+      EXPECT_TRUE(same(cells[column], emulator.cell(row, column)))
+          << "row " << row << " column " << column;
+    }
+  }
+  EXPECT_EQ(cells[0].text, "z");
+  EXPECT_EQ(cells[0].modifiers, Modifier::SlowBlink | Modifier::CrossedOut);
+}
+
 TEST(TerminalEmulator, NoControlReachesACell) {
   struct Case {
     std::string bytes;

@@ -150,11 +150,12 @@ TEST(ForwardClientEvents, InOrderUntilTheReconnectTaskHasGone) {
       protocol::Request{1, std::nullopt, protocol::request::Ping{}}}});
   client_events.sender.try_send({client::ClientEvent::Disconnected{}});
   { common::Sender<client::ClientEvent> gone = std::move(client_events.sender); }
+  common::Chan<ForwardSlot> slots = forward_slots(kForwardedEventBudget);
   bool ended = false;
-  asio::co_spawn(
-      runtime,
-      forward_client_events(std::move(client_events.receiver), std::move(app_events.sender)),
-      [&](std::exception_ptr) { ended = true; });
+  asio::co_spawn(runtime,
+                 forward_client_events(std::move(client_events.receiver),
+                                       std::move(app_events.sender), std::move(slots.receiver)),
+                 [&](std::exception_ptr) { ended = true; });
   runtime.run();
   EXPECT_TRUE(ended);
   std::optional<AppEvent> first = app_events.receiver.recv();
@@ -162,6 +163,46 @@ TEST(ForwardClientEvents, InOrderUntilTheReconnectTaskHasGone) {
   std::optional<AppEvent> second = app_events.receiver.recv();
   ASSERT_TRUE(second && std::holds_alternative<app_event::Disconnected>(*second));
   EXPECT_FALSE(app_events.receiver.recv());
+}
+
+// The forwarder keeps at most its budget of events in the application-event channel and sends
+// more only as the run loop takes them; terminal input is never held back behind them.
+TEST(ForwardClientEvents, KeepsAtMostItsBudgetWaitingAheadOfTerminalInput) {
+  asio::io_context runtime;
+  common::Chan<client::ClientEvent> client_events = common::unbounded_chan<client::ClientEvent>();
+  for (const char* text : {"0", "1", "2", "3", "4"}) {
+    client_events.sender.try_send({client::ClientEvent::ConnectFailed{text}});
+  }
+  { common::Sender<client::ClientEvent> gone = std::move(client_events.sender); }
+  common::Chan<AppEvent> app_events = common::unbounded_chan<AppEvent>();
+  common::Sender<AppEvent> terminal = app_events.sender;
+  common::Chan<ForwardSlot> slots = forward_slots(2);
+  AppEventReceiver receiver(std::move(app_events.receiver), std::move(slots.sender));
+  bool ended = false;
+  asio::co_spawn(runtime,
+                 forward_client_events(std::move(client_events.receiver),
+                                       std::move(app_events.sender), std::move(slots.receiver)),
+                 [&](std::exception_ptr) { ended = true; });
+  // What the run loop takes at once, once the forwarder has run as far as it can.
+  auto take = [&] {
+    runtime.poll();
+    std::vector<std::string> taken;
+    while (std::optional<AppEvent> event = receiver.try_recv()) {
+      if (auto* failed = std::get_if<app_event::ReconnectFailed>(&*event)) {
+        taken.push_back(failed->error);
+      } else {
+        taken.push_back(std::holds_alternative<app_event::Key>(*event) ? "key" : "other");
+      }
+    }
+    return taken;
+  };
+  runtime.poll();
+  terminal.try_send(app_event::Key{term::KeyEvent{}});
+  EXPECT_EQ(take(), (std::vector<std::string>{"0", "1", "key"}));
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(take(), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(take(), (std::vector<std::string>{"4"}));
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace

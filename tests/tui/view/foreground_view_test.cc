@@ -99,7 +99,7 @@ TEST(ForegroundView, CellsKeepTheirColoursAndAttributes) {
   App app = attached_app(ForegroundRole::Controller, false,
                          "\x1b[1;31ma\x1b[0;2;3;4;38;5;200;48;2;1;2;3mb\x1b[0;7mc\x1b[0;5;9md"
                          "\x1b[m\xe4\xb8\xad"
-                         "e\x1b[?25l");
+                         "e\x1b[32mx\xcc\x81\x1b[?25l");
   const term::Buffer screen = draw(app, 24, 6);
   EXPECT_EQ(screen.cell(1, 1).symbol(), "a");
   EXPECT_EQ(screen.cell(1, 1).fg, Color::indexed(1));
@@ -112,6 +112,11 @@ TEST(ForegroundView, CellsKeepTheirColoursAndAttributes) {
   EXPECT_EQ(screen.cell(4, 1).modifiers, Modifier::None);  // blink and strike not drawn
   EXPECT_EQ(screen.cell(5, 1).symbol(), "\xe4\xb8\xad");
   EXPECT_EQ(screen.cell(7, 1).symbol(), "e");
+  EXPECT_EQ(screen.cell(7, 1).fg, Color::Reset);
+  EXPECT_EQ(screen.cell(8, 1).symbol(), "x\xcc\x81");  // with its combining mark
+  EXPECT_EQ(screen.cell(8, 1).fg, Color::indexed(2));
+  EXPECT_EQ(screen.cell(9, 1).symbol(), " ");
+  EXPECT_EQ(screen.cell(9, 1).fg, Color::Reset);
 }
 
 TEST(ForegroundView, TheCursorShowsReversedOrAsABlock) {

@@ -1,0 +1,95 @@
+#include "bench/tmux_server.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "common/error.h"
+
+namespace kov::bench {
+
+namespace fs = std::filesystem;
+
+fs::path find_tmux() {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const fs::path candidate = fs::path(dirs.substr(0, colon)) / "tmux";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  throw common::Error("tmux not found on PATH");
+}
+
+std::string output_of(common::Command command, const std::string& what) {
+  command.out = common::StdioMode::Pipe;
+  common::Child child = common::spawn(command);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(child.stdout_fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  const common::ExitStatus status = child.wait();
+  if (!status.success()) {
+    throw common::Error(fmt::format("{} failed: {}", what, common::describe_exit_status(status)));
+  }
+  return out;
+}
+
+TmuxServer::TmuxServer(fs::path tmux, Env env, std::string name, const std::string& command,
+                       unsigned short columns, unsigned short rows,
+                       const std::vector<std::vector<std::string>>& options)
+    : tmux_(std::move(tmux)), env_(std::move(env)), name_(std::move(name)) {
+  std::vector<std::string> args = {"new-session", "-d",
+                                   "-s",          "bench",
+                                   "-x",          std::to_string(columns),
+                                   "-y",          std::to_string(rows),
+                                   command,       ";",
+                                   "set-option",  "-g",
+                                   "status",      "off"};
+  for (const std::vector<std::string>& option : options) {
+    args.push_back(";");
+    args.insert(args.end(), option.begin(), option.end());
+  }
+  run_checked(this->command(std::move(args)), "tmux new-session");
+}
+
+TmuxServer::~TmuxServer() {
+  common::run_and_wait(command({"kill-server"}));
+}
+
+common::Command TmuxServer::command(std::vector<std::string> args) const {
+  args.insert(args.begin(), {"-L", name_, "-f", "/dev/null"});
+  common::Command command{.program = tmux_.string(), .args = std::move(args)};
+  command.env_overrides = env_;
+  return command;
+}
+
+std::vector<std::string> TmuxServer::attach_argv() const {
+  return {tmux_.string(), "-L", name_, "-f", "/dev/null", "attach", "-t", "bench"};
+}
+
+pid_t TmuxServer::server_pid() const {
+  return std::stoi(output_of(command({"display-message", "-p", "#{pid}"}), "tmux display-message"));
+}
+
+void TmuxServer::wait_for_client() const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (output_of(command({"list-clients"}), "tmux list-clients").empty()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw common::Error("the tmux client did not attach in 30 s");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace kov::bench

@@ -1,0 +1,47 @@
+#pragma once
+// tmux for the benchmarks that compare kov-tui with it: a private server (its own socket name, no
+// configuration file) with one session of one pane, killed when done, and the output of a command.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "common/process.h"
+
+namespace kov::bench {
+
+// tmux as found on PATH; throws "tmux not found on PATH".
+std::filesystem::path find_tmux();
+
+// What `command` writes to its standard output; a status other than success throws
+// "{what} failed: {status}".
+std::string output_of(common::Command command, const std::string& what);
+
+class TmuxServer {
+ public:
+  // A detached session "bench" of `columns` x `rows` whose one pane runs `command`, the status line
+  // off; `options` are further tmux commands run after it (each a list of words).
+  TmuxServer(std::filesystem::path tmux, Env env, std::string name, const std::string& command,
+             unsigned short columns, unsigned short rows,
+             const std::vector<std::vector<std::string>>& options = {});
+  ~TmuxServer();
+  TmuxServer(const TmuxServer&) = delete;
+  TmuxServer& operator=(const TmuxServer&) = delete;
+
+  // `tmux -L {name} -f /dev/null {args}`.
+  common::Command command(std::vector<std::string> args) const;
+  // The arguments of a client that attaches to the session.
+  std::vector<std::string> attach_argv() const;
+  // The server's process id.
+  pid_t server_pid() const;
+  // Waits until the server lists a client: from then on it draws the pane. Throws after 30 s.
+  void wait_for_client() const;
+
+ private:
+  std::filesystem::path tmux_;
+  Env env_;
+  std::string name_;
+};
+
+}  // namespace kov::bench
