@@ -38,6 +38,8 @@ void start_daemon(const std::filesystem::path& kovd, const std::filesystem::path
 // The middle value once sorted (the upper one of the two middle values of an even count); the
 // values must not be empty.
 double median(std::vector<double> values);
+// The value below which the share `p` (0 to 1) of the values lie, by nearest rank; 0 for none.
+double percentile(std::vector<double> values, double p);
 
 // Sends SIGTERM to the daemon whose pid stands in "{socket_path}.pid", when there is one.
 void stop_daemon(const std::filesystem::path& socket_path);

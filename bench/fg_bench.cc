@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -74,6 +73,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using kov::bench::mib;
+using kov::bench::percentile;
 using kov::bench::ProcessUsage;
 using kov::bench::PtyProgram;
 using kov::bench::PtyScreen;
@@ -242,14 +242,6 @@ Latency latency(const std::vector<Clock::time_point>& sent,
     }
   }
   return l;
-}
-
-// The value below which `p` of the values lie (nearest rank); 0 for none.
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())));
-  return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
 struct Run {

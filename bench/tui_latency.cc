@@ -28,6 +28,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kov::bench::percentile;
 using kov::bench::PtyProgram;
 using kov::bench::PtyScreen;
 using kov::bench::Sandbox;
@@ -37,11 +38,6 @@ constexpr int kKeys = 1000;
 constexpr unsigned short kColumns = 120;
 constexpr unsigned short kRows = 40;
 constexpr auto kShowTimeout = std::chrono::seconds(30);
-
-double percentile(std::vector<double> sorted, double p) {
-  const size_t index = std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()));
-  return sorted[index];
-}
 
 // Types `line` into the input and submits it.
 void submit(PtyProgram& tui, const std::string& line) {

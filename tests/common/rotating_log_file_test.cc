@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "tests/common/error_messages.h"
 
 namespace kov::common {
 namespace {
@@ -41,12 +42,7 @@ class RotatingLogFileTest : public ::testing::Test {
     return out.str();
   }
   std::vector<std::string> open_errors(const std::string& name) const {
-    try {
-      RotatingLogFile file(directory(), name);
-    } catch (const Error& error) {
-      return error.messages();
-    }
-    return {};
+    return testing::error_messages([&] { RotatingLogFile file(directory(), name); });
   }
 
   fs::path dir_;

@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
+#include "tests/common/error_messages.h"
 #include "tests/tui/program/file_facts.h"
 #include "tests/tui/program/temp_dir.h"
 
@@ -26,12 +27,7 @@ using testing::mode_of;
 using testing::read_file;
 
 std::vector<std::string> open_errors(const fs::path& path) {
-  try {
-    open_log_file(path);
-  } catch (const common::Error& error) {
-    return error.messages();
-  }
-  return {};
+  return common::testing::error_messages([&] { open_log_file(path); });
 }
 
 TEST(LogFilePath, FromStateHomeElseHome) {

@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
+#include "tests/common/error_messages.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/tui/program/file_facts.h"
 #include "tests/tui/program/temp_dir.h"
@@ -20,21 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using client::Environment;
+using common::testing::error_messages;
 using testing::mode_of;
 using testing::read_file;
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> error_messages(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const common::Error& error) {
-    return error.messages();
-  }
-  return {};
 }
 
 TEST(PromptHistoryPath, FromDataHomeElseHome) {
