@@ -217,7 +217,7 @@ int main() {
       const std::string_view chunk =
           std::string_view(big).substr(size_t(i) * 65536 % (big.size() - 65536), 65536);
       start = Clock::now();
-      tui::append_output_chunk(app.display_tabs, "J1", kov::protocol::OutputStream::Stdout, chunk);
+      tui::append_output_chunk(app.tabs.list, "J1", kov::protocol::OutputStream::Stdout, chunk);
       append_ms += ms_since(start, 1);
       frame_ms += screen.frame(app);
     }

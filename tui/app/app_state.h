@@ -17,7 +17,7 @@
 #include "protocol/eval_mode.h"
 #include "tui/app/state/clipboard_write.h"
 #include "tui/app/state/command_record.h"
-#include "tui/app/state/display_tab.h"
+#include "tui/app/state/display_tabs_state.h"
 #include "tui/app/state/early_script_finishes.h"
 #include "tui/app/state/foreground_attachment_state.h"
 #include "tui/app/state/input_line.h"
@@ -41,8 +41,7 @@ enum class SidebarMode { Hidden, Shown, Auto };
 struct App {
   InputLine input_line;
   Sidebar sidebar;
-  std::vector<DisplayTab> display_tabs;
-  std::optional<size_t> active_display_tab;
+  DisplayTabs tabs;
   std::optional<ForegroundAttachment> foreground;
   KillPicker kill_picker;
   MainView main_view;

@@ -39,8 +39,8 @@ TuiDebugState debug_state_of(const App& app) {
   state.connected = app.connected;
   state.job_count = app.jobs.size();
   state.cron_count = app.crons.size();
-  if (app.active_display_tab) state.active_display_tab = *app.active_display_tab;
-  state.display_tab_labels = display_tab_labels(app.display_tabs);
+  if (app.tabs.active) state.active_display_tab = *app.tabs.active;
+  state.display_tab_labels = display_tab_labels(app.tabs.list);
   state.fg_active = app.foreground.has_value();
   state.should_quit = app.should_quit;
   state.terminal_width = app.terminal_width;

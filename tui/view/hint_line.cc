@@ -29,7 +29,7 @@ std::string hint_text(const App& app) {
                  : "CRON: Enter schedule + command  \u2022  Shift+Enter newline  \u2022  Tab "
                    "complete  \u2022  Shift+Tab mode";
     case Focus::Main:
-      return app.active_display_tab
+      return app.tabs.active
                  ? "Display: Click tab to switch  \u2022  \u00D7 closes tab  \u2022  Ctrl+Y copy "
                    "active tab  \u2022  Shift+Tab mode  \u2022  Ctrl+L clears when idle"
                  : "Command log: Click cards to inspect  \u2022  Ctrl+Y copy latest record  "

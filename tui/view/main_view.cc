@@ -59,17 +59,17 @@ void draw_tab_body(const DisplayTab& tab, Rect body, Style style, Buffer& buffer
 
 void draw_display(const App& app, Rect block, Style border, Buffer& buffer) {
   term::render(term::Block{border, Line(" Display "), std::nullopt}, block, buffer);
-  const DisplayParts parts = display_parts(block, app.active_display_tab.has_value());
+  const DisplayParts parts = display_parts(block, app.tabs.active.has_value());
   const DisplayTab* tab = nullptr;
   if (parts.tab_bar) {
-    term::render(term::Paragraph{term::Text(
-                     tab_bar(display_tab_labels(app.display_tabs), app.active_display_tab))},
-                 *parts.tab_bar, buffer);
-    if (*app.active_display_tab < app.display_tabs.size()) {
-      tab = &app.display_tabs[*app.active_display_tab];
+    term::render(
+        term::Paragraph{term::Text(tab_bar(display_tab_labels(app.tabs.list), app.tabs.active))},
+        *parts.tab_bar, buffer);
+    if (*app.tabs.active < app.tabs.list.size()) {
+      tab = &app.tabs.list[*app.tabs.active];
     }
   }
-  const Style style = term::fg(app.active_display_tab ? Color::White : Color::DarkGray);
+  const Style style = term::fg(app.tabs.active ? Color::White : Color::DarkGray);
   if (!tab) {
     term::render(term::Paragraph{term::ansi_to_text(kPlaceholder), style, true}, parts.body,
                  buffer);

@@ -131,14 +131,14 @@ TEST(App, ClearWaitsForPendingRequests) {
 
   f.handle(app_event::Clear{});
   EXPECT_EQ(f.app.main_view.records.size(), 1u);
-  EXPECT_EQ(f.app.display_tabs.size(), 1u);
+  EXPECT_EQ(f.app.tabs.list.size(), 1u);
 
   f.respond(id, protocol::ok::EvalText{"hi"});
   f.respond(id + 1, protocol::ok::EvalText{"hi"});
   f.handle(app_event::Clear{});
   EXPECT_TRUE(f.app.main_view.records.empty());
-  EXPECT_TRUE(f.app.display_tabs.empty());
-  EXPECT_FALSE(f.app.active_display_tab);
+  EXPECT_TRUE(f.app.tabs.list.empty());
+  EXPECT_FALSE(f.app.tabs.active);
   EXPECT_TRUE(f.app.record_links.jobs.empty());
   EXPECT_FALSE(f.app.targets_dialog);
   EXPECT_TRUE(f.app.status_bar.idle);

@@ -76,8 +76,8 @@ TEST(Clipboard, CopiesTheFirstOfScreenTargetsTabAndNewestRecord) {
   DisplayTab preview;
   preview.target = display_target::Preview{"card:0", "record 0"};
   set_tab_content(preview, "preview text");
-  f.app.display_tabs = {tab, preview};
-  f.app.active_display_tab = 0;
+  f.app.tabs.list = {tab, preview};
+  f.app.tabs.active = 0;
   f.app.targets_error = "bad config";
   f.app.targets_dialog = TargetsDialog{};
   f.app.foreground = attached("J7", "top\r\n\x1b[31mred\x1b[m  x\r\n\r\n");
@@ -96,9 +96,9 @@ TEST(Clipboard, CopiesTheFirstOfScreenTargetsTabAndNewestRecord) {
   EXPECT_EQ(f.app.clipboard_writes[0].target, "targets");
   f.app.targets_dialog.reset();
   EXPECT_EQ(copy(), (std::vector<W>{{"stderr J4", "tab text"}}));
-  f.app.active_display_tab = 1;
+  f.app.tabs.active = 1;
   EXPECT_EQ(copy(), (std::vector<W>{{"record 0", "preview text"}}));
-  f.app.active_display_tab = 5;  // names no tab
+  f.app.tabs.active = 5;  // names no tab
   EXPECT_EQ(copy(), (std::vector<W>{{"command-record",
                                      "mode: JOB\ninput: :jobs\nstatus: success\n\nJ1 [done]"}}));
   f.app.main_view.records.pop_back();

@@ -45,12 +45,11 @@ TEST(DisplayTabs, DisplayCommandsOpenTabsByWord) {
     AppFixture f;
     f.connect();
     f.respond(f.submit(c.input), output("J3", "hello"));
-    ASSERT_EQ(f.app.display_tabs.size(), 1u) << c.input;
-    EXPECT_EQ(stream_of(f.app.display_tabs[0]), (display_target::Stream{"J3", c.stream}))
-        << c.input;
-    EXPECT_EQ(f.app.display_tabs[0].follow, c.follow) << c.input;
-    EXPECT_EQ(f.app.display_tabs[0].content.bytes(), "hello");
-    EXPECT_EQ(f.app.active_display_tab, 0u);
+    ASSERT_EQ(f.app.tabs.list.size(), 1u) << c.input;
+    EXPECT_EQ(stream_of(f.app.tabs.list[0]), (display_target::Stream{"J3", c.stream})) << c.input;
+    EXPECT_EQ(f.app.tabs.list[0].follow, c.follow) << c.input;
+    EXPECT_EQ(f.app.tabs.list[0].content.bytes(), "hello");
+    EXPECT_EQ(f.app.tabs.active, 0u);
     EXPECT_EQ(f.last_record().body, c.record) << c.input;
   }
 }
@@ -59,14 +58,14 @@ TEST(DisplayTabs, TruncatedOutputIsMarked) {
   AppFixture f;
   f.connect();
   f.respond(f.submit(":out J1"), output("J1", "abc", true));
-  EXPECT_EQ(f.app.display_tabs[0].content.bytes(), "abc\n--- (truncated) ---");
+  EXPECT_EQ(f.app.tabs.list[0].content.bytes(), "abc\n--- (truncated) ---");
 }
 
 TEST(DisplayTabs, OutputForSilentOrUnknownRequestsIsDropped) {
   AppFixture f;
   f.connect();
   f.respond(77, output("J1", "x"));
-  EXPECT_TRUE(f.app.display_tabs.empty());
+  EXPECT_TRUE(f.app.tabs.list.empty());
 }
 
 TEST(DisplayTabs, TailSubscribesOnceAndOutUnsubscribesAfterTheAck) {
@@ -79,10 +78,10 @@ TEST(DisplayTabs, TailSubscribesOnceAndOutUnsubscribesAfterTheAck) {
 
   f.respond(f.submit(":tail J3"), output("J3", "12"));  // same tab, nothing new to send
   EXPECT_TRUE(f.sent().empty());
-  EXPECT_EQ(f.app.display_tabs.size(), 1u);
+  EXPECT_EQ(f.app.tabs.list.size(), 1u);
 
   f.respond(f.submit(":out J3"), output("J3", "123"));  // unwanted, but the subscribe is pending
-  EXPECT_FALSE(f.app.display_tabs[0].follow);
+  EXPECT_FALSE(f.app.tabs.list[0].follow);
   EXPECT_TRUE(f.sent().empty());
 
   f.respond(subscribe, ok::Ack{});
@@ -102,7 +101,7 @@ TEST(DisplayTabs, ARejectedSubscriptionStopsFollowing) {
   std::vector<SentRequest> sent = f.sent();
   ASSERT_EQ(sent.size(), 1u);
   f.respond_error(sent[0].id, "NOT_FOUND", "no job J4");
-  EXPECT_FALSE(f.app.display_tabs[0].follow);
+  EXPECT_FALSE(f.app.tabs.list[0].follow);
   EXPECT_TRUE(f.sent().empty());
   EXPECT_EQ(f.app.main_view.records.size(), 1u);
 }
@@ -112,7 +111,7 @@ TEST(DisplayTabs, TargetsThatAreNotJobIdsStopFollowingUnsent) {
     AppFixture f;
     f.connect();
     f.respond(f.submit(":tail x"), output(id, "data"));
-    EXPECT_FALSE(f.app.display_tabs[0].follow) << id;
+    EXPECT_FALSE(f.app.tabs.list[0].follow) << id;
     EXPECT_TRUE(f.sent().empty()) << id;
   }
   EXPECT_TRUE(parse_output_target("J007").has_value());
@@ -138,8 +137,8 @@ TEST(DisplayTabs, FollowedJobsAreSubscribedAgainOnTheNextConnection) {
 
   f.handle(app_event::Disconnected{});
   EXPECT_TRUE(f.app.subscribed_outputs.empty());
-  EXPECT_EQ(f.app.display_tabs.size(), 2u);
-  EXPECT_TRUE(f.app.display_tabs[1].follow);
+  EXPECT_EQ(f.app.tabs.list.size(), 2u);
+  EXPECT_TRUE(f.app.tabs.list[1].follow);
 
   TestConnection next;
   f.handle(app_event::Reconnected{next.handle()});
@@ -172,17 +171,17 @@ TEST(DisplayTabs, ClosingMovesTheActiveTab) {
     for (std::string key : {"a", "b", "c"}) {
       open_display_tab_for(app, display_target::Preview{key, key}, key);
     }
-    app.active_display_tab = 0;
+    app.tabs.active = 0;
     close_display_tab(app, c.close);
     std::vector<std::string> left;
-    for (const DisplayTab& tab : app.display_tabs) left.emplace_back(tab.content.bytes());
+    for (const DisplayTab& tab : app.tabs.list) left.emplace_back(tab.content.bytes());
     EXPECT_EQ(left, c.left) << c.close;
-    EXPECT_EQ(app.active_display_tab, c.active) << c.close;
+    EXPECT_EQ(app.tabs.active, c.active) << c.close;
   }
   App app = make_app();
   open_display_tab_for(app, display_target::Preview{"a", "a"}, "a");
   close_display_tab(app, 0);
-  EXPECT_FALSE(app.active_display_tab);
+  EXPECT_FALSE(app.tabs.active);
 }
 
 TEST(DisplayTabs, PreviewsAreReusedByTarget) {
@@ -190,9 +189,9 @@ TEST(DisplayTabs, PreviewsAreReusedByTarget) {
   open_display_tab_for(app, display_target::Preview{"card:0", "record 0"}, "one");
   open_display_tab_for(app, display_target::Preview{"card:1", "record 1"}, "two");
   open_display_tab_for(app, display_target::Preview{"card:0", "record 0"}, "one again");
-  ASSERT_EQ(app.display_tabs.size(), 2u);
-  EXPECT_EQ(app.display_tabs[0].content.bytes(), "one again");
-  EXPECT_EQ(app.active_display_tab, 0u);
+  ASSERT_EQ(app.tabs.list.size(), 2u);
+  EXPECT_EQ(app.tabs.list[0].content.bytes(), "one again");
+  EXPECT_EQ(app.tabs.active, 0u);
 }
 
 TEST(DisplayTabs, ClearUnsubscribesEverySubscription) {
@@ -201,7 +200,7 @@ TEST(DisplayTabs, ClearUnsubscribesEverySubscription) {
   f.respond(f.submit(":tail J1"), output("J1", ""));
   f.respond(f.sent()[0].id, ok::Ack{});
   f.handle(app_event::Clear{});
-  EXPECT_TRUE(f.app.display_tabs.empty());
+  EXPECT_TRUE(f.app.tabs.list.empty());
   EXPECT_EQ(describe(f.sent()), (std::vector<std::string>{"Unsubscribe(output:J1)"}));
 }
 
@@ -224,7 +223,7 @@ TEST(DisplayTabs, OutputIsConvertedAsItArrives) {
                    "\x1b[31mred\x1b[0m\n\a"
                    "bell",
                    false, true);
-  const DisplayTab& tab = f.app.display_tabs[0];
+  const DisplayTab& tab = f.app.tabs.list[0];
   EXPECT_EQ(plain_lines(tab.content), (std::vector<std::string>{"red", "bell"}));
   EXPECT_EQ(tab.content.line(0).runs.size(), 1u);
 
@@ -235,7 +234,7 @@ TEST(DisplayTabs, OutputIsConvertedAsItArrives) {
   EXPECT_EQ(plain_lines(copy.content), (std::vector<std::string>{"red", "bell"}));
 
   open_display_tab(f.app, "J1", OutputStream::Stdout, "snapshot", false, false);
-  EXPECT_EQ(plain_lines(f.app.display_tabs[0].content), (std::vector<std::string>{"snapshot"}));
+  EXPECT_EQ(plain_lines(f.app.tabs.list[0].content), (std::vector<std::string>{"snapshot"}));
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST(Events, ShuttingDownMarksTheLastCardAndGoesOffline) {
 
 TEST(Events, OutputReachesOnlyTabsThatFollowThatJobAndStream) {
   AppFixture f;
-  f.app.display_tabs = {
+  f.app.tabs.list = {
       DisplayTab{TabContent("a"), display_target::Stream{"J1", protocol::OutputStream::Stdout},
                  true},
       DisplayTab{TabContent("b"), display_target::Stream{"J1", protocol::OutputStream::Stderr},
@@ -230,10 +230,10 @@ TEST(Events, OutputReachesOnlyTabsThatFollowThatJobAndStream) {
   f.event(ev::OutputChunkBinary{"J1", protocol::OutputStream::Stdout, "/2E="});  // ff 61
   f.event(ev::OutputChunkBinary{"J1", protocol::OutputStream::Stdout, "not base64!"});
   f.event(ev::OutputEof{"J1"});
-  EXPECT_EQ(f.app.display_tabs[0].content.bytes(), "a+1\uFFFDa");
-  EXPECT_TRUE(f.app.display_tabs[0].follow);
-  EXPECT_EQ(f.app.display_tabs[1].content.bytes(), "b");
-  EXPECT_EQ(f.app.display_tabs[2].content.bytes(), "c");
+  EXPECT_EQ(f.app.tabs.list[0].content.bytes(), "a+1\uFFFDa");
+  EXPECT_TRUE(f.app.tabs.list[0].follow);
+  EXPECT_EQ(f.app.tabs.list[1].content.bytes(), "b");
+  EXPECT_EQ(f.app.tabs.list[2].content.bytes(), "c");
 }
 
 }  // namespace

@@ -171,31 +171,31 @@ TEST(ClickDisplayTabs, WideCharactersCountTheirColumns) {
 
 TEST_F(MouseTest, TabClicksCountFromTheFirstTabWhicheverIsActive) {
   for (int i = 0; i < 7; ++i) {
-    f.app.display_tabs.push_back(
+    f.app.tabs.list.push_back(
         tab(display_target::Stream{"J" + std::to_string(i), protocol::OutputStream::Stdout}));
   }
-  f.app.active_display_tab = 6;  // its label is cut by the bar's right edge
+  f.app.tabs.active = 6;  // its label is cut by the bar's right edge
   click(31, 2);
-  EXPECT_EQ(f.app.active_display_tab, 0u);
+  EXPECT_EQ(f.app.tabs.active, 0u);
   click(116, 2);
-  EXPECT_EQ(f.app.active_display_tab, 6u);
+  EXPECT_EQ(f.app.tabs.active, 6u);
 }
 
 TEST_F(MouseTest, TabClicksActivateCloseOrOnlyFocus) {
-  f.app.display_tabs = {tab(display_target::Stream{"J1", protocol::OutputStream::Stdout}),
-                        tab(display_target::Preview{"card:0", "record 0"})};
-  f.app.active_display_tab = 0;
+  f.app.tabs.list = {tab(display_target::Stream{"J1", protocol::OutputStream::Stdout}),
+                     tab(display_target::Preview{"card:0", "record 0"})};
+  f.app.tabs.active = 0;
   click(46, 2);
-  EXPECT_EQ(f.app.active_display_tab, 1u);
+  EXPECT_EQ(f.app.tabs.active, 1u);
   EXPECT_EQ(f.app.focus, Focus::Main);
   f.app.focus = Focus::Input;
   click(60, 10);  // the body
   click(30, 2);   // the border
-  EXPECT_EQ(f.app.active_display_tab, 1u);
+  EXPECT_EQ(f.app.tabs.active, 1u);
   EXPECT_EQ(f.app.focus, Focus::Main);
   click(43, 2);  // the cross of the first tab
-  ASSERT_EQ(f.app.display_tabs.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<display_target::Preview>(f.app.display_tabs[0].target));
+  ASSERT_EQ(f.app.tabs.list.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<display_target::Preview>(f.app.tabs.list[0].target));
 }
 
 TEST(RecordAt, CardsFromTheBottom) {
@@ -241,16 +241,16 @@ TEST_F(MouseTest, CardsOpenTheirJobsOutputOrAPreview) {
   EXPECT_EQ(sent(), (Strings{"Eval(:tail J1)"}));
   click(40, 32);  // the middle card: a pending job gets a preview
   EXPECT_EQ(sent(), Strings{});
-  ASSERT_EQ(f.app.display_tabs.size(), 1u);
-  const auto& preview = std::get<display_target::Preview>(f.app.display_tabs[0].target);
+  ASSERT_EQ(f.app.tabs.list.size(), 1u);
+  const auto& preview = std::get<display_target::Preview>(f.app.tabs.list[0].target);
   EXPECT_EQ(preview.key, "card:1");
   EXPECT_EQ(preview.label, "record J2");
-  EXPECT_EQ(f.app.display_tabs[0].content.bytes(),
+  EXPECT_EQ(f.app.tabs.list[0].content.bytes(),
             "mode: JOB\ninput: sleep 9\nstatus: success\nlabel: J2");
   click(40, 35);  // the newest card, linked to no job
-  ASSERT_EQ(f.app.display_tabs.size(), 2u);
-  EXPECT_EQ(std::get<display_target::Preview>(f.app.display_tabs[1].target).label, "record");
-  EXPECT_EQ(f.app.active_display_tab, 1u);
+  ASSERT_EQ(f.app.tabs.list.size(), 2u);
+  EXPECT_EQ(std::get<display_target::Preview>(f.app.tabs.list[1].target).label, "record");
+  EXPECT_EQ(f.app.tabs.active, 1u);
   // The pending job's sidebar row (the newest, at the top) follows its output instead.
   click(5, 2);
   EXPECT_EQ(sent(), (Strings{"Eval(:tail J2)"}));
@@ -282,9 +282,9 @@ TEST_F(MouseTest, CronRowsOpenAPreviewReplacedOnTheNextClick) {
   click(5, 2);
   click(5, 2);
   EXPECT_EQ(sent(), Strings{});
-  ASSERT_EQ(f.app.display_tabs.size(), 1u);
-  EXPECT_EQ(std::get<display_target::Preview>(f.app.display_tabs[0].target).label, "cron C1");
-  EXPECT_EQ(f.app.display_tabs[0].content.bytes(), "id: C1\nstatus: paused\nevery 5m echo a");
+  ASSERT_EQ(f.app.tabs.list.size(), 1u);
+  EXPECT_EQ(std::get<display_target::Preview>(f.app.tabs.list[0].target).label, "cron C1");
+  EXPECT_EQ(f.app.tabs.list[0].content.bytes(), "id: C1\nstatus: paused\nevery 5m echo a");
 }
 
 TEST_F(MouseTest, InputClicksPlaceTheCursorByColumn) {
@@ -363,7 +363,7 @@ TEST_F(MouseTest, WheelMovesTheSidebarSelectionOrScrollsTheLog) {
   wheel_down(50, 10);
   EXPECT_EQ(f.app.main_view.scroll, 0u);
   EXPECT_EQ(f.app.focus, Focus::Input);
-  EXPECT_EQ(f.app.active_display_tab, 0u);
+  EXPECT_EQ(f.app.tabs.active, 0u);
 }
 
 TEST_F(MouseTest, WheelOverAnEmptySidebarClearsItsSelection) {
@@ -440,8 +440,8 @@ TEST_F(MouseTest, AnyEventAnywhereOnSmallScreensIsSafe) {
           g.app.terminal_height = height;
           g.app.sidebar_mode = SidebarMode::Shown;
           g.app.main_view.records = {record("a", "x\ny")};
-          g.app.display_tabs = {tab(display_target::Preview{"p", "p"})};
-          g.app.active_display_tab = 0;
+          g.app.tabs.list = {tab(display_target::Preview{"p", "p"})};
+          g.app.tabs.active = 0;
           g.app.sidebar.rows = {{"J1", "x", "\u2705"}};
           g.app.input_line.text = "a\nb\nc";
           g.handle(app_event::Mouse{MouseEvent{kind, MouseButton::Left, x, y, {}}});

@@ -130,7 +130,7 @@ TEST(PaneKeys, RoutedByTheFocusAndEnterOpensTheSelectedRow) {
   f.key(press(Key::Home));
   f.key(press(Key::End));
   EXPECT_EQ(f.app.main_view.scroll, 5u);
-  EXPECT_EQ(f.app.active_display_tab, 0u);
+  EXPECT_EQ(f.app.tabs.active, 0u);
   f.key(press(KeyCode::character(U'b'), KeyModifiers::Ctrl));
   EXPECT_EQ(f.app.sidebar_mode, SidebarMode::Shown);  // 80 columns: hidden in Auto, now shown
 }

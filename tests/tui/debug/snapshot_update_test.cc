@@ -66,8 +66,8 @@ TEST(SnapshotUpdate, DisplayTabsAndForeground) {
   stream.follow = true;
   DisplayTab preview;
   preview.target = display_target::Preview{"card:2", "record 2"};
-  app.display_tabs = {stream, preview};
-  app.active_display_tab = 1;
+  app.tabs.list = {stream, preview};
+  app.tabs.active = 1;
   const TuiDebugState state = debug_state_of(app);
   EXPECT_EQ(state.active_display_tab, std::optional<std::uint64_t>(1));
   EXPECT_EQ(state.display_tab_labels,

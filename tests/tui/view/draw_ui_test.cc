@@ -32,12 +32,12 @@ App busy_app() {
   DisplayTab stream;
   stream.target = display_target::Stream{"J1", protocol::OutputStream::Stdout};
   set_tab_content(stream, "hi\n\x1b[31mred\x1b[0m\n");
-  app.display_tabs.push_back(stream);
+  app.tabs.list.push_back(stream);
   DisplayTab preview;
   preview.target = display_target::Preview{"card:0", "record J1"};
   set_tab_content(preview, "mode: JOB");
-  app.display_tabs.push_back(preview);
-  app.active_display_tab = 0;
+  app.tabs.list.push_back(preview);
+  app.tabs.active = 0;
   app.input_line.text = "echo one\ntwo";
   app.input_line.cursor = 2;
   return app;

@@ -196,9 +196,9 @@ TEST(MainView, EmptyHelpNamesTheMode) {
 
 TEST(MainView, TabBarAndBody) {
   App app = make_app();
-  app.display_tabs.push_back(stream_tab("J3", "\x1b[1;32mok\x1b[0m done\x1b]0;title\x07\n"));
-  app.display_tabs.push_back(stream_tab("J4", "", true));
-  app.active_display_tab = 0;
+  app.tabs.list.push_back(stream_tab("J3", "\x1b[1;32mok\x1b[0m done\x1b]0;title\x07\n"));
+  app.tabs.list.push_back(stream_tab("J4", "", true));
+  app.tabs.active = 0;
   app.focus = Focus::Main;
   term::Buffer buffer = draw_main(app, 5, 6);
   Rows rows = screen_rows(buffer);
@@ -215,7 +215,7 @@ TEST(MainView, TabBarAndBody) {
   EXPECT_EQ(buffer.cell(4, 2).fg, Color::White);
 
   // The bar starts from the first label whichever tab is active, and cuts the labels at its edge.
-  app.active_display_tab = 1;
+  app.tabs.active = 1;
   buffer = draw_main(app, 5, 6);
   rows = screen_rows(buffer);
   EXPECT_EQ(rows[1], "│ stdout J3  ×  follow stdout│");
@@ -226,8 +226,8 @@ TEST(MainView, TabBarAndBody) {
 
 TEST(MainView, ActiveIndexPastTheTabsShowsThePlaceholderInWhite) {
   App app = make_app();
-  app.display_tabs.push_back(stream_tab("J3", "out"));
-  app.active_display_tab = 4;
+  app.tabs.list.push_back(stream_tab("J3", "out"));
+  app.tabs.active = 4;
   const term::Buffer buffer = draw_main(app, 5, 6);
   EXPECT_EQ(screen_rows(buffer)[2], "│Use `:out J1` for a stdout  │");
   EXPECT_EQ(buffer.cell(1, 1).bg, Color::DarkGray);
@@ -240,15 +240,15 @@ TEST(MainView, AFollowedTabShowsItsFirstLinesAsASnapshotDoes) {
   for (const bool follow : {true, false}) {
     SCOPED_TRACE(follow ? "followed" : "snapshot");
     App app = make_app();
-    app.display_tabs.push_back(
+    app.tabs.list.push_back(
         stream_tab("J1", "l1\nl2\nl3\nl4\nl5\nthe last line is long enough to wrap\n", follow));
-    app.active_display_tab = 0;
+    app.tabs.active = 0;
     Rows rows = screen_rows(draw_main(app, 6, 6));
     EXPECT_EQ(rows[2], "│l1                          │");
     EXPECT_EQ(rows[3], "│l2                          │");
     EXPECT_EQ(rows[4], "│l3                          │");
 
-    app.display_tabs[0] = stream_tab("J1", "aaaa bbbb cccc dddd eeee ffff", follow);
+    app.tabs.list[0] = stream_tab("J1", "aaaa bbbb cccc dddd eeee ffff", follow);
     term::Buffer buffer(Rect{0, 0, 11, 9});
     draw_main_view(app, Rect{0, 0, 11, 5}, Rect{0, 5, 11, 4}, Color::Cyan, Color::DarkGray, buffer);
     rows = screen_rows(buffer);
@@ -259,11 +259,11 @@ TEST(MainView, AFollowedTabShowsItsFirstLinesAsASnapshotDoes) {
 
 TEST(MainView, OutputAppendedToAFollowedTabShowsOnlyWhileTheBodyHasRowsLeft) {
   App app = make_app();
-  app.display_tabs.push_back(stream_tab("J1", "first\n", true));
-  app.active_display_tab = 0;
+  app.tabs.list.push_back(stream_tab("J1", "first\n", true));
+  app.tabs.active = 0;
   draw_main(app, 6, 6);
   for (const char* chunk : {"sec", "ond\nthird\n", "fourth\nfifth\n"}) {
-    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+    append_output_chunk(app.tabs.list, "J1", protocol::OutputStream::Stdout, chunk);
   }
   const Rows rows = screen_rows(draw_main(app, 6, 6));
   EXPECT_EQ(rows[2], "│first                       │");
@@ -294,13 +294,13 @@ TEST(MainView, BigTabsShowTheirFirstRows) {
     for (const bool follow : {false, true}) {
       SCOPED_TRACE(std::to_string(c.content.size()) + (follow ? " bytes followed" : " bytes"));
       App app = make_app();
-      app.display_tabs.push_back(stream_tab("J1", c.content, follow));
-      app.active_display_tab = 0;
+      app.tabs.list.push_back(stream_tab("J1", c.content, follow));
+      app.tabs.active = 0;
       const Rows rows = screen_rows(draw_main(app, 6, 6));
       EXPECT_EQ(std::vector<std::string>(rows.begin() + 2, rows.begin() + 5), c.body);
       if (&c.content == &line) {
         // The long line is wrapped only as far as the rows shown.
-        const DisplayTab& tab = app.display_tabs[0];
+        const DisplayTab& tab = app.tabs.list[0];
         const term::LineWrap& wrap = tab.rows.wrap(tab.content, 0, 28, 0);
         EXPECT_FALSE(wrap.at_end());
         EXPECT_LT(wrap.rows().size(), 10u);
@@ -313,8 +313,8 @@ TEST(MainView, BigTabsShowTheirFirstRows) {
 // a job's output comes; returns the CPU seconds the frames took and the body's first row.
 std::pair<double, std::string> follow_cost(const std::string& unit, size_t kib) {
   App app = make_app();
-  app.display_tabs.push_back(stream_tab("J1", "x ", true));
-  app.active_display_tab = 0;
+  app.tabs.list.push_back(stream_tab("J1", "x ", true));
+  app.tabs.active = 0;
   std::string chunk;
   while (chunk.size() + unit.size() <= 4096) chunk += unit;
   term::Buffer buffer(Rect{0, 0, 30, 12});
@@ -326,10 +326,10 @@ std::pair<double, std::string> follow_cost(const std::string& unit, size_t kib) 
     spent += thread_cpu_seconds() - start;
   };
   for (size_t fed = 0; fed < kib * 1024; fed += chunk.size()) {
-    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+    append_output_chunk(app.tabs.list, "J1", protocol::OutputStream::Stdout, chunk);
     frame();
   }
-  append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, "end");
+  append_output_chunk(app.tabs.list, "J1", protocol::OutputStream::Stdout, "end");
   frame();
   return {spent, screen_rows(buffer)[2]};
 }
@@ -355,14 +355,14 @@ TEST(MainView, ZeroWidthTextOnAFollowedLineCostsInProportion) {
 // once instead of again, longer, after every piece of output (2 MB had written 501 MB).
 TEST(MainView, EndlessCombiningMarksAreWrittenToTheTerminalOnce) {
   App app = make_app();
-  app.display_tabs.push_back(stream_tab("J1", "x", true));
-  app.active_display_tab = 0;
+  app.tabs.list.push_back(stream_tab("J1", "x", true));
+  app.tabs.active = 0;
   std::string chunk;
   while (chunk.size() < 4096) chunk += "\xCC\x81";
   term::Buffer previous(Rect{0, 0, 30, 12});
   size_t written = 0;
   for (size_t fed = 0; fed < 2'000'000; fed += chunk.size()) {
-    append_output_chunk(app.display_tabs, "J1", protocol::OutputStream::Stdout, chunk);
+    append_output_chunk(app.tabs.list, "J1", protocol::OutputStream::Stdout, chunk);
     term::Buffer next(previous.area());
     draw_main_view(app, Rect{0, 0, 30, 6}, Rect{0, 6, 30, 6}, Color::Cyan, Color::DarkGray, next);
     std::string out;

@@ -109,7 +109,7 @@ TEST(HintLine, FollowsTheFocus) {
     App app = make_app();
     app.focus = c.focus;
     app.mode = c.mode;
-    if (c.tab) app.active_display_tab = 0;
+    if (c.tab) app.tabs.active = 0;
     EXPECT_EQ(hint_text(app).substr(0, c.start.size()), c.start);
   }
 }

@@ -423,7 +423,7 @@ void handle_daemon_event(App& app, protocol::EventPayload payload) {
             refresh_sidebar(app);
           },
           [&](event::OutputChunk& chunk) {
-            append_output_chunk(app.display_tabs, chunk.id, chunk.stream, chunk.data);
+            append_output_chunk(app.tabs.list, chunk.id, chunk.stream, chunk.data);
           },
           [&](event::OutputChunkBinary& chunk) {
             std::vector<std::uint8_t> bytes;
@@ -437,7 +437,7 @@ void handle_daemon_event(App& app, protocol::EventPayload payload) {
             }
             std::string text = common::to_utf8_lossy(
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-            append_output_chunk(app.display_tabs, chunk.id, chunk.stream, text);
+            append_output_chunk(app.tabs.list, chunk.id, chunk.stream, text);
           },
           [](event::OutputEof&) {},
           [&](event::FgOutput& output) {

@@ -97,13 +97,12 @@ std::optional<AppEvent> left_click(App& app, const ScreenLayout& layout, Positio
     app.sidebar.selected = row;
     return open_sidebar_row(app, row);
   }
-  if (std::optional<TabClick> tab =
-          click_display_tabs(app.display_tabs, layout.display, position)) {
+  if (std::optional<TabClick> tab = click_display_tabs(app.tabs.list, layout.display, position)) {
     focus_on(app, Focus::Main);
     if (tab->close) {
       close_display_tab(app, tab->index);
     } else {
-      app.active_display_tab = tab->index;
+      app.tabs.active = tab->index;
     }
     return std::nullopt;
   }

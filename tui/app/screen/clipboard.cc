@@ -17,10 +17,10 @@ struct CopyCandidate {
 };
 
 std::optional<CopyCandidate> display_tab_candidate(const App& app) {
-  if (!app.active_display_tab || *app.active_display_tab >= app.display_tabs.size()) {
+  if (!app.tabs.active || *app.tabs.active >= app.tabs.list.size()) {
     return std::nullopt;
   }
-  const DisplayTab& tab = app.display_tabs[*app.active_display_tab];
+  const DisplayTab& tab = app.tabs.list[*app.tabs.active];
   std::string title;
   if (const auto* stream = std::get_if<display_target::Stream>(&tab.target)) {
     title = std::string(stream->stream == protocol::OutputStream::Stderr ? "stderr" : "stdout") +

@@ -58,55 +58,54 @@ void open_display_tab(App& app, std::string_view job_id, protocol::OutputStream 
     content = marked;
   }
   display_target::Stream target{std::string(job_id), stream};
-  auto it = std::find_if(app.display_tabs.begin(), app.display_tabs.end(), [&](const auto& tab) {
+  auto it = std::find_if(app.tabs.list.begin(), app.tabs.list.end(), [&](const auto& tab) {
     const auto* existing = stream_target(tab);
     return existing && *existing == target;
   });
-  if (it != app.display_tabs.end()) {
+  if (it != app.tabs.list.end()) {
     const size_t freed = it->content.memory_bytes();
     it->follow = follow;
     set_tab_content(*it, content);
     give_back_memory(freed);
-    app.active_display_tab = static_cast<size_t>(it - app.display_tabs.begin());
+    app.tabs.active = static_cast<size_t>(it - app.tabs.list.begin());
   } else {
-    app.display_tabs.push_back(DisplayTab{TabContent(content), std::move(target), follow});
-    app.active_display_tab = app.display_tabs.size() - 1;
+    app.tabs.list.push_back(DisplayTab{TabContent(content), std::move(target), follow});
+    app.tabs.active = app.tabs.list.size() - 1;
   }
   sync_output_subscriptions(app);
 }
 
 void open_display_tab_for(App& app, DisplayTarget target, std::string_view content) {
-  auto it = std::find_if(app.display_tabs.begin(), app.display_tabs.end(),
+  auto it = std::find_if(app.tabs.list.begin(), app.tabs.list.end(),
                          [&](const DisplayTab& tab) { return tab.target == target; });
-  if (it != app.display_tabs.end()) {
+  if (it != app.tabs.list.end()) {
     const size_t freed = it->content.memory_bytes();
     set_tab_content(*it, content);
     give_back_memory(freed);
-    app.active_display_tab = static_cast<size_t>(it - app.display_tabs.begin());
+    app.tabs.active = static_cast<size_t>(it - app.tabs.list.begin());
     return;
   }
-  app.display_tabs.push_back(DisplayTab{TabContent(content), std::move(target), false});
-  app.active_display_tab = app.display_tabs.size() - 1;
+  app.tabs.list.push_back(DisplayTab{TabContent(content), std::move(target), false});
+  app.tabs.active = app.tabs.list.size() - 1;
 }
 
 void close_display_tab(App& app, size_t index) {
-  if (index >= app.display_tabs.size()) return;
-  const size_t freed = app.display_tabs[index].content.memory_bytes();
-  app.display_tabs.erase(app.display_tabs.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index >= app.tabs.list.size()) return;
+  const size_t freed = app.tabs.list[index].content.memory_bytes();
+  app.tabs.list.erase(app.tabs.list.begin() + static_cast<std::ptrdiff_t>(index));
   give_back_memory(freed);
-  size_t left = app.display_tabs.size();
-  app.active_display_tab =
-      left == 0 ? std::nullopt : std::optional<size_t>(std::min(index, left - 1));
+  size_t left = app.tabs.list.size();
+  app.tabs.active = left == 0 ? std::nullopt : std::optional<size_t>(std::min(index, left - 1));
   sync_output_subscriptions(app);
 }
 
 void clear_display_tabs(App& app) {
   size_t freed = 0;
-  for (const DisplayTab& tab : app.display_tabs) freed += tab.content.memory_bytes();
-  app.display_tabs.clear();
-  app.display_tabs.shrink_to_fit();
+  for (const DisplayTab& tab : app.tabs.list) freed += tab.content.memory_bytes();
+  app.tabs.list.clear();
+  app.tabs.list.shrink_to_fit();
   give_back_memory(freed);
-  app.active_display_tab.reset();
+  app.tabs.active.reset();
   sync_output_subscriptions(app);
   app.targets_dialog.reset();
   app.targets_error.reset();
@@ -135,7 +134,7 @@ std::vector<std::string> output_target_difference(const std::set<std::string>& f
 
 bool stop_following(App& app, std::string_view job_id) {
   bool changed = false;
-  for (DisplayTab& tab : app.display_tabs) {
+  for (DisplayTab& tab : app.tabs.list) {
     if (follows(tab, job_id)) {
       tab.follow = false;
       changed = true;
@@ -146,7 +145,7 @@ bool stop_following(App& app, std::string_view job_id) {
 
 void sync_output_subscriptions(App& app) {
   std::set<std::string> wanted;
-  for (const DisplayTab& tab : app.display_tabs) {
+  for (const DisplayTab& tab : app.tabs.list) {
     if (const auto* target = stream_target(tab); target && tab.follow)
       wanted.insert(target->job_id);
   }
