@@ -19,6 +19,7 @@
 #include "tui/app/state/command_record.h"
 #include "tui/app/state/display_tabs_state.h"
 #include "tui/app/state/early_script_finishes.h"
+#include "tui/app/state/focus_state.h"
 #include "tui/app/state/foreground_attachment_state.h"
 #include "tui/app/state/input_line.h"
 #include "tui/app/state/job_rows.h"
@@ -28,12 +29,9 @@
 #include "tui/app/state/record_links.h"
 #include "tui/app/state/sidebar.h"
 #include "tui/app/state/status_bar.h"
-#include "tui/app/state/targets_dialog_state.h"
+#include "tui/app/state/targets_state.h"
 
 namespace kov::tui {
-
-// Which pane receives keys.
-enum class Focus { Input, Main, Sidebar };
 
 // Auto shows the sidebar from 100 columns on.
 enum class SidebarMode { Hidden, Shown, Auto };
@@ -49,10 +47,7 @@ struct App {
   CronList crons;
   std::vector<OutputTarget> subscribed_outputs;  // acknowledged, ascending, no duplicates
   StatusBar status_bar;
-  std::optional<std::string> pending_target;
-  std::optional<TargetsDialog> targets_dialog;
-  std::optional<std::string> targets_error;
-  Focus focus_before_targets = Focus::Input;  // where Esc and Ctrl+T give the keys back to
+  Targets targets;
   std::optional<std::string> current_target;
   std::optional<std::string> session_name;
   bool session_refresh = false;

@@ -15,7 +15,7 @@ std::string hint_text(const App& app) {
     return job ? "Kill picker: Enter kill  \u2022  Esc close"
                : "Remove picker: Enter remove  \u2022  Esc close";
   }
-  if (app.targets_dialog || app.targets_error) {
+  if (app.targets.dialog || app.targets.error) {
     return fmt::format(
         "Targets: Up/Down/Home/End select  \u2022  {}Ctrl+R reload  \u2022  Esc/Ctrl+T close  "
         "\u2022  Ctrl+Y copy  \u2022  Shift+Tab mode{}",

@@ -11,17 +11,17 @@ namespace kov::tui {
 using term::Color;
 
 void draw_targets_dialog(const App& app, term::Buffer& buffer) {
-  if (!app.targets_dialog && !app.targets_error) return;
+  if (!app.targets.dialog && !app.targets.error) return;
   const term::Rect area = targets_dialog_rect(buffer.area());
   term::render(term::Clear{}, area, buffer);
-  const bool save = app.targets_dialog && targets_dialog_offers_save(app);
+  const bool save = app.targets.dialog && targets_dialog_offers_save(app);
   term::render(term::Block{term::fg(Color::Cyan), term::Line(" Targets "),
                            term::Line(save ? " Enter save   Ctrl+R reload   Esc close "
                                            : " Ctrl+R reload   Esc close ")},
                area, buffer);
   std::string text;
-  if (app.targets_error) {
-    text = *app.targets_error;
+  if (app.targets.error) {
+    text = *app.targets.error;
   } else if (std::optional<TargetsDialogText> dialog = targets_dialog_lines(app)) {
     text = std::move(dialog->text);
   }

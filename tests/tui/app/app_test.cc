@@ -91,28 +91,28 @@ TEST(App, ReconnectFailedNotesTheDialogOnlyWhenItIsOpen) {
   EXPECT_FALSE(f.app.connected);
   EXPECT_FALSE(f.app.connection);
   EXPECT_EQ(f.app.pending_requests.size(), 1u);  // left for the next Disconnected
-  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.dialog);
 
-  f.app.targets_dialog = TargetsDialog{};
+  f.app.targets.dialog = TargetsDialog{};
   f.handle(app_event::ReconnectFailed{"refused"});
-  EXPECT_EQ(f.app.targets_dialog->note, "reconnect failed: refused; retrying");
-  f.app.pending_target = "lab";
+  EXPECT_EQ(f.app.targets.dialog->note, "reconnect failed: refused; retrying");
+  f.app.targets.pending = "lab";
   f.handle(app_event::ReconnectFailed{"refused"});
-  EXPECT_EQ(f.app.targets_dialog->note, "reconnect to `lab` failed: refused; retrying");
-  EXPECT_EQ(f.app.pending_target, "lab");
+  EXPECT_EQ(f.app.targets.dialog->note, "reconnect to `lab` failed: refused; retrying");
+  EXPECT_EQ(f.app.targets.pending, "lab");
 }
 
 TEST(App, ReconnectedMakesThePendingTargetCurrent) {
   AppFixture f;
   f.app.current_target = "local";
-  f.app.pending_target = "lab";
-  f.app.targets_dialog = TargetsDialog{};
+  f.app.targets.pending = "lab";
+  f.app.targets.dialog = TargetsDialog{};
   TestConnection second;
   f.handle(app_event::Reconnected{second.handle()});
   EXPECT_TRUE(f.app.connected);
   EXPECT_EQ(f.app.current_target, "lab");
-  EXPECT_FALSE(f.app.pending_target);
-  EXPECT_EQ(f.app.targets_dialog->note, "connected to `lab`");
+  EXPECT_FALSE(f.app.targets.pending);
+  EXPECT_EQ(f.app.targets.dialog->note, "connected to `lab`");
   EXPECT_EQ(describe(second.take()),
             (std::vector<std::string>{"Subscribe(jobs,crons,system)", "Eval(:jobs)",
                                       "Eval(cron :crons)"}));
@@ -127,7 +127,7 @@ TEST(App, ClearWaitsForPendingRequests) {
   f.app.main_view.records.push_back(CommandRecord{"old"});
   f.app.record_links.jobs["J1"] = 0;
   open_display_tab_for(f.app, display_target::Preview{"card:0", "record 0"}, "x");
-  f.app.targets_dialog = TargetsDialog{};
+  f.app.targets.dialog = TargetsDialog{};
 
   f.handle(app_event::Clear{});
   EXPECT_EQ(f.app.main_view.records.size(), 1u);
@@ -140,7 +140,7 @@ TEST(App, ClearWaitsForPendingRequests) {
   EXPECT_TRUE(f.app.tabs.list.empty());
   EXPECT_FALSE(f.app.tabs.active);
   EXPECT_TRUE(f.app.record_links.jobs.empty());
-  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.dialog);
   EXPECT_TRUE(f.app.status_bar.idle);
 }
 
@@ -210,15 +210,15 @@ TEST(App, ToggleTargetsClosesThePickerAndMovesFocus) {
   AppFixture f;
   f.app.kill_picker = KillPicker{true, std::nullopt};
   f.handle(app_event::ToggleTargets{});
-  EXPECT_TRUE(f.app.targets_dialog);
+  EXPECT_TRUE(f.app.targets.dialog);
   EXPECT_FALSE(f.app.kill_picker.open);
   EXPECT_EQ(f.app.focus, Focus::Main);
   f.handle(app_event::ToggleTargets{});
-  EXPECT_FALSE(f.app.targets_dialog);
-  f.app.targets_error = "bad config";
+  EXPECT_FALSE(f.app.targets.dialog);
+  f.app.targets.error = "bad config";
   f.handle(app_event::ToggleTargets{});
-  EXPECT_FALSE(f.app.targets_error);
-  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.error);
+  EXPECT_FALSE(f.app.targets.dialog);
 }
 
 TEST(App, QuitAndInputErrorEndTheProgram) {

@@ -78,8 +78,8 @@ TEST(Clipboard, CopiesTheFirstOfScreenTargetsTabAndNewestRecord) {
   set_tab_content(preview, "preview text");
   f.app.tabs.list = {tab, preview};
   f.app.tabs.active = 0;
-  f.app.targets_error = "bad config";
-  f.app.targets_dialog = TargetsDialog{};
+  f.app.targets.error = "bad config";
+  f.app.targets.dialog = TargetsDialog{};
   f.app.foreground = attached("J7", "top\r\n\x1b[31mred\x1b[m  x\r\n\r\n");
 
   auto copy = [&] {
@@ -91,10 +91,10 @@ TEST(Clipboard, CopiesTheFirstOfScreenTargetsTabAndNewestRecord) {
   EXPECT_EQ(copy(), (std::vector<W>{{"fg J7", "top\nred  x"}}));
   f.app.foreground.reset();
   EXPECT_EQ(copy(), (std::vector<W>{{"targets", "bad config"}}));
-  f.app.targets_error.reset();
+  f.app.targets.error.reset();
   ASSERT_EQ(copy().size(), 1u);
   EXPECT_EQ(f.app.clipboard_writes[0].target, "targets");
-  f.app.targets_dialog.reset();
+  f.app.targets.dialog.reset();
   EXPECT_EQ(copy(), (std::vector<W>{{"stderr J4", "tab text"}}));
   f.app.tabs.active = 1;
   EXPECT_EQ(copy(), (std::vector<W>{{"record 0", "preview text"}}));

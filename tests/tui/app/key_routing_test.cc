@@ -63,9 +63,9 @@ TEST_F(KeyRoutingTest, GlobalChordsFromEveryFocus) {
     g.key(press(Key::Tab, KeyModifiers::Shift));
     EXPECT_EQ(g.app.mode, EvalMode::Job);
     g.key(ctrl('t'));
-    EXPECT_TRUE(g.app.targets_dialog || g.app.targets_error);
+    EXPECT_TRUE(g.app.targets.dialog || g.app.targets.error);
     g.key(ctrl('t'));
-    EXPECT_FALSE(g.app.targets_dialog || g.app.targets_error);
+    EXPECT_FALSE(g.app.targets.dialog || g.app.targets.error);
     g.key(ctrl('c'));
     EXPECT_TRUE(kill_picker_open(g.app.kill_picker));
     g.key(press(Key::Esc));
@@ -173,7 +173,7 @@ TEST_F(KeyRoutingTest, OutsideThePromptCharactersAreNotTyped) {
 }
 
 TEST_F(KeyRoutingTest, TheTargetsDialogKeepsEscAndPassesLettersOn) {
-  f.app.targets_dialog = TargetsDialog{};
+  f.app.targets.dialog = TargetsDialog{};
   f.key(typed('r'));  // no reconnect on offer: typed into the prompt
   f.key(ctrl('r'));   // no chord while the prompt has the focus: typed as "r"
   EXPECT_EQ(f.app.input_line.text, "rr");
@@ -181,10 +181,10 @@ TEST_F(KeyRoutingTest, TheTargetsDialogKeepsEscAndPassesLettersOn) {
   EXPECT_EQ(f.app.input_line.text, "rr");
   EXPECT_TRUE(f.sent().empty());
   f.key(press(Key::Esc));
-  EXPECT_FALSE(f.app.targets_dialog);
-  f.app.targets_error = "cannot read client.toml";
+  EXPECT_FALSE(f.app.targets.dialog);
+  f.app.targets.error = "cannot read client.toml";
   f.key(press(Key::Esc));
-  EXPECT_FALSE(f.app.targets_error);
+  EXPECT_FALSE(f.app.targets.error);
 }
 
 // After a click or Ctrl+T the keyboard is never trapped outside the prompt: Esc from the main
@@ -237,11 +237,11 @@ TEST_F(KeyRoutingTest, EscAndClosingTheDialogGiveTheKeysBack) {
     for (size_t i = 0; i < c.keys.size(); ++i) {
       g.key(c.keys[i]);
       if (i == 0 && c.keys[0].code.is_char(U't')) {  // the dialog opened takes the focus
-        EXPECT_TRUE(g.app.targets_dialog || g.app.targets_error);
+        EXPECT_TRUE(g.app.targets.dialog || g.app.targets.error);
         EXPECT_EQ(g.app.focus, Focus::Main);
       }
     }
-    EXPECT_FALSE(g.app.targets_dialog || g.app.targets_error);
+    EXPECT_FALSE(g.app.targets.dialog || g.app.targets.error);
     EXPECT_FALSE(kill_picker_open(g.app.kill_picker));
     EXPECT_EQ(g.app.focus, c.after);
     EXPECT_EQ(g.app.sidebar.focused, c.sidebar_mark);
@@ -272,7 +272,7 @@ TEST_F(KeyRoutingTest, AnAttachedJobTakesEveryKeyPress) {
   EXPECT_EQ(f.app.input_line.text, "");
   EXPECT_FALSE(f.app.should_quit);
   EXPECT_FALSE(kill_picker_open(f.app.kill_picker));
-  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.dialog);
   EXPECT_EQ(f.app.mode, EvalMode::Job);
   EXPECT_TRUE(f.sent().empty());
 }

@@ -151,7 +151,7 @@ TEST_F(KillPickerTest, AnOpenPickerSwallowsEveryOtherKey) {
     f.key(event);
   }
   EXPECT_FALSE(f.app.should_quit);
-  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.dialog);
   EXPECT_EQ(f.app.mode, EvalMode::Job);
   EXPECT_EQ(f.app.input_line.text, "ab");
   EXPECT_EQ(f.app.kill_picker, (KillPicker{true, 0}));
@@ -168,11 +168,11 @@ TEST_F(KillPickerTest, AnOpenPickerSwallowsEveryOtherKey) {
 
 TEST_F(KillPickerTest, OpeningThePickerClosesTheTargetsDialog) {
   f.handle(app_event::ToggleTargets{});
-  ASSERT_TRUE(f.app.targets_dialog || f.app.targets_error);
-  f.app.targets_error = "broken";
+  ASSERT_TRUE(f.app.targets.dialog || f.app.targets.error);
+  f.app.targets.error = "broken";
   f.handle(app_event::OpenKillPicker{});
-  EXPECT_FALSE(f.app.targets_dialog);
-  EXPECT_FALSE(f.app.targets_error);
+  EXPECT_FALSE(f.app.targets.dialog);
+  EXPECT_FALSE(f.app.targets.error);
   EXPECT_TRUE(kill_picker_open(f.app.kill_picker));
 }
 

@@ -409,14 +409,14 @@ TEST_F(MouseTest, KillPickerTakesEveryClick) {
 }
 
 TEST_F(MouseTest, TargetsDialogClosesOnAClickOutside) {
-  f.app.targets_dialog = TargetsDialog{};
+  f.app.targets.dialog = TargetsDialog{};
   f.app.main_view.records = {record("a", "x"), record("b", "y")};
   wheel_up(50, 30);
   click(60, 20);  // inside, on no profile row
-  EXPECT_TRUE(f.app.targets_dialog);
+  EXPECT_TRUE(f.app.targets.dialog);
   EXPECT_EQ(f.app.main_view.scroll, 0u);
   click(0, 39);
-  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.dialog);
   EXPECT_EQ(f.app.focus, Focus::Input);
 }
 

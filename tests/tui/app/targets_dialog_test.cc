@@ -52,7 +52,7 @@ class TargetsDialogTest : public ::testing::Test {
   void open() {
     close_targets_dialog(f.app);
     f.handle(app_event::ToggleTargets{});
-    ASSERT_TRUE(f.app.targets_dialog) << f.app.targets_error.value_or("");
+    ASSERT_TRUE(f.app.targets.dialog) << f.app.targets.error.value_or("");
   }
   // Opens the dialog with the row `name` selected.
   void open_on(std::string_view name) {
@@ -64,7 +64,7 @@ class TargetsDialogTest : public ::testing::Test {
     }
     ASSERT_EQ(dialog().rows[dialog().selected].name, name);
   }
-  const TargetsDialog& dialog() const { return *f.app.targets_dialog; }
+  const TargetsDialog& dialog() const { return *f.app.targets.dialog; }
   Strings lines() const {
     Strings out;
     std::stringstream in(targets_dialog_lines(f.app)->text);
@@ -167,8 +167,8 @@ TEST_F(TargetsDialogTest, RowsCarryTheirTagsAndStayTwoLinesEach) {
 }
 
 TEST_F(TargetsDialogTest, AnEmptyDialogHasEightLines) {
-  f.app.targets_dialog = TargetsDialog{};
-  f.app.targets_dialog->default_profile = "local";
+  f.app.targets.dialog = TargetsDialog{};
+  f.app.targets.dialog->default_profile = "local";
   const Strings text = lines();
   ASSERT_EQ(text.size(), 8u);
   EXPECT_EQ(text[4], "selection: none");
@@ -224,16 +224,16 @@ TEST_F(TargetsDialogTest, LoadFailuresShowTheirOutermostMessage) {
   for (const Case& c : cases) {
     write_config(c.text);
     f.handle(app_event::ToggleTargets{});
-    EXPECT_FALSE(f.app.targets_dialog) << c.text;
-    EXPECT_EQ(f.app.targets_error, "failed to load target settings: " + c.error) << c.text;
+    EXPECT_FALSE(f.app.targets.dialog) << c.text;
+    EXPECT_EQ(f.app.targets.error, "failed to load target settings: " + c.error) << c.text;
     f.handle(app_event::ToggleTargets{});
-    EXPECT_FALSE(f.app.targets_error);
+    EXPECT_FALSE(f.app.targets.error);
   }
 
   // Ctrl+R with the focus on the main view tries again; with the focus in the prompt it types.
   write_config("[transport\n");
   f.handle(app_event::ToggleTargets{});
-  ASSERT_TRUE(f.app.targets_error);
+  ASSERT_TRUE(f.app.targets.error);
   f.app.input_line.history = {"earlier"};
   f.app.focus = Focus::Input;
   for (Key motion : {Key::Up, Key::Down, Key::Home, Key::End}) f.key(press(motion));
@@ -241,16 +241,16 @@ TEST_F(TargetsDialogTest, LoadFailuresShowTheirOutermostMessage) {
   write_config("");
   f.key(ctrl('r'));
   EXPECT_EQ(f.app.input_line.text, "r");
-  EXPECT_TRUE(f.app.targets_error);
+  EXPECT_TRUE(f.app.targets.error);
   f.app.focus = Focus::Main;
   f.key(ctrl('r'));
-  EXPECT_FALSE(f.app.targets_error);
-  ASSERT_TRUE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.error);
+  ASSERT_TRUE(f.app.targets.dialog);
   EXPECT_EQ(dialog().note, "reloaded target profiles from disk");
 
   ScopedEnv no_home("HOME", nullptr);
   f.key(ctrl('r'));
-  EXPECT_EQ(f.app.targets_error,
+  EXPECT_EQ(f.app.targets.error,
             "failed to load target settings: HOME is not set; set HOME or XDG_CONFIG_HOME to "
             "resolve kov-shell config paths");
 }
@@ -296,7 +296,7 @@ TEST_F(TargetsDialogTest, MotionKeysStayOnTheRows) {
     EXPECT_EQ(dialog().selected, step.selected);
   }
   f.key(press(Key::Esc));
-  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.dialog);
 }
 
 // Saving changes only the value in the user's file, whatever it holds around it.
@@ -348,7 +348,7 @@ TEST_F(TargetsDialogTest, SaveMessagesFollowTheCurrentTarget) {
   };
   for (const Case& c : cases) {
     write_config(file);
-    f.app.targets_dialog.reset();
+    f.app.targets.dialog.reset();
     f.app.current_target = c.current;
     f.app.reconnect_sender.reset();
     std::optional<common::Receiver<client::Connector>> receiver;
@@ -415,7 +415,7 @@ TEST_F(TargetsDialogTest, AFailedWriteLeavesTheOldFile) {
   // A link into a directory that does not exist: the link stays, nothing is written.
   fs::remove(config());
   fs::create_symlink(home_.path() / "gone/client.toml", config());
-  f.app.targets_dialog->note.reset();
+  f.app.targets.dialog->note.reset();
   f.key(press(Key::Enter));
   EXPECT_EQ(dialog().note, "save failed: write config " + config_shown());
   EXPECT_TRUE(fs::is_symlink(config()));
@@ -443,7 +443,7 @@ TEST_F(TargetsDialogTest, AClickSelectsAProfileAndASecondClickSavesIt) {
   EXPECT_EQ(dialog().default_profile, "gpu1");
   EXPECT_TRUE(read_config().starts_with("[transport]\ndefault_profile = \"gpu1\"\n"));
   click(0, 0);
-  EXPECT_FALSE(f.app.targets_dialog);
+  EXPECT_FALSE(f.app.targets.dialog);
 }
 
 TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
@@ -454,7 +454,7 @@ TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
   ASSERT_EQ(dialog().reconnect_offer, "lab");
   f.key(typed('R'));
   EXPECT_TRUE(receiver.try_recv());
-  EXPECT_EQ(f.app.pending_target, "lab");
+  EXPECT_EQ(f.app.targets.pending, "lab");
   EXPECT_EQ(dialog().note, "reconnecting to `lab`\u2026");
   EXPECT_FALSE(dialog().reconnect_offer);
   f.key(typed('r'));
@@ -466,7 +466,7 @@ TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
   testing::TestConnection second;
   f.handle(app_event::Reconnected{second.handle()});
   EXPECT_EQ(f.app.current_target, "lab");
-  EXPECT_FALSE(f.app.pending_target);
+  EXPECT_FALSE(f.app.targets.pending);
   EXPECT_EQ(dialog().note, "connected to `lab`");
   EXPECT_TRUE(f.app.connected);
   EXPECT_FALSE(second.take().empty());  // the new connection subscribes and refreshes
@@ -510,10 +510,10 @@ TEST_F(TargetsDialogTest, ReconnectProblemsBecomeNotes) {
   // As a save leaves it: `lab` offered.
   auto offer = [&] {
     write_config(file);
-    f.app.targets_dialog.reset();
+    f.app.targets.dialog.reset();
     open();
-    f.app.targets_dialog->note = "saved";
-    f.app.targets_dialog->reconnect_offer = "lab";
+    f.app.targets.dialog->note = "saved";
+    f.app.targets.dialog->reconnect_offer = "lab";
   };
 
   auto receiver = install_reconnect_channel();
@@ -522,7 +522,7 @@ TEST_F(TargetsDialogTest, ReconnectProblemsBecomeNotes) {
   f.key(typed('r'));
   EXPECT_EQ(dialog().note, "reconnect failed: unknown client transport profile `lab`");
   EXPECT_FALSE(dialog().reconnect_offer);
-  EXPECT_FALSE(f.app.pending_target);
+  EXPECT_FALSE(f.app.targets.pending);
 
   offer();
   write_config("[transport]\ndefault_profile = \" \"\n");
@@ -547,12 +547,12 @@ TEST_F(TargetsDialogTest, ReconnectProblemsBecomeNotes) {
 
   // Without a reconnect channel the note and the offer stay as they were.
   f.app.reconnect_sender.reset();
-  f.app.pending_target.reset();
+  f.app.targets.pending.reset();
   offer();
   f.key(typed('r'));
   EXPECT_EQ(dialog().note, "saved");
   EXPECT_EQ(dialog().reconnect_offer, "lab");
-  EXPECT_FALSE(f.app.pending_target);
+  EXPECT_FALSE(f.app.targets.pending);
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST(DrawUi, EverySizeDownToNothingDraws) {
       App app = busy_app();
       app.sidebar_mode = SidebarMode::Shown;
       if (popup == 1) app.kill_picker = KillPicker{true, 0};
-      if (popup == 2) app.targets_error = "failed to load target settings: x";
+      if (popup == 2) app.targets.error = "failed to load target settings: x";
       const term::Buffer screen = draw_screen(app, width, height);
       EXPECT_EQ(screen.area(), (term::Rect{0, 0, width, height}));
     }

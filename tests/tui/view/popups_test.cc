@@ -70,7 +70,7 @@ TEST(KillPickerPopup, EmptyPickerSaysSoCentred) {
 
 TEST(TargetsDialogView, LoadErrorUnderTheCloseTitle) {
   App app = make_app();
-  app.targets_error =
+  app.targets.error =
       "failed to load target settings: parse config /home/u/.config/kov-shell/client.toml";
   const term::Buffer screen = draw_screen(app, 80, 24);
   // 82 by 78 percent of 80x24: columns 7 to 72, rows 3 to 21.

@@ -24,7 +24,7 @@ TEST(TargetsDialogView, ShowsTheDialogTextAndOffersWhatEnterAndRDo) {
                    ProfileSource::Configured},
   };
   dialog.selected = 1;
-  app.targets_dialog = dialog;
+  app.targets.dialog = dialog;
   term::Buffer screen = draw_screen(app, 80, 24);
   EXPECT_EQ(screen_text(screen, 7, 4, 66),
             "│source: /etc/kov/client.toml                                    │");
@@ -43,9 +43,9 @@ TEST(TargetsDialogView, ShowsTheDialogTextAndOffersWhatEnterAndRDo) {
             "Targets: Up/Down/Home/End select  •  Ctrl+R reload  •  Esc/Ctrl+T close  •  Ctrl+Y "
             "copy  •  Shift+Tab mode");
 
-  app.targets_dialog->selected = 0;
-  app.targets_dialog->reconnect_offer = "local";
-  app.targets_dialog->note = "saved";
+  app.targets.dialog->selected = 0;
+  app.targets.dialog->reconnect_offer = "local";
+  app.targets.dialog->note = "saved";
   screen = draw_screen(app, 80, 24);
   EXPECT_EQ(screen_text(screen, 7, 21, 42), "└ Enter save   Ctrl+R reload   Esc close ─");
   EXPECT_EQ(screen_text(screen, 7, 18, 66),

@@ -54,23 +54,23 @@ void handle_disconnected(App& app) {
 
 void handle_reconnect_failed(App& app, const std::string& error) {
   go_offline(app);
-  if (!app.targets_dialog) return;
-  if (app.pending_target) {
-    app.targets_dialog->note =
-        "reconnect to `" + *app.pending_target + "` failed: " + error + "; retrying";
+  if (!app.targets.dialog) return;
+  if (app.targets.pending) {
+    app.targets.dialog->note =
+        "reconnect to `" + *app.targets.pending + "` failed: " + error + "; retrying";
   } else {
-    app.targets_dialog->note = "reconnect failed: " + error + "; retrying";
+    app.targets.dialog->note = "reconnect failed: " + error + "; retrying";
   }
 }
 
 void handle_reconnected(App& app, client::ConnectionHandle connection) {
   app.connection = std::move(connection);
   refresh_connection(app);
-  std::optional<std::string> target = std::move(app.pending_target);
-  app.pending_target.reset();
+  std::optional<std::string> target = std::move(app.targets.pending);
+  app.targets.pending.reset();
   if (!target) return;
   app.current_target = *target;
-  if (app.targets_dialog) app.targets_dialog->note = "connected to `" + *target + "`";
+  if (app.targets.dialog) app.targets.dialog->note = "connected to `" + *target + "`";
 }
 
 }  // namespace kov::tui

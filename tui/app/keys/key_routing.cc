@@ -24,7 +24,7 @@ bool ctrl(const KeyEvent& key, char32_t c) {
 }
 
 bool targets_shown(const App& app) {
-  return app.targets_dialog || app.targets_error;
+  return app.targets.dialog || app.targets.error;
 }
 
 // What a stage of the key table did with a key: passed it on to the next stage, or took it, with

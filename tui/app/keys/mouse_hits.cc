@@ -92,7 +92,7 @@ void click_input_line(App& app, Rect input, Position position) {
 }
 
 std::optional<size_t> click_targets_dialog(const App& app, Position position) {
-  if (!app.targets_dialog) return std::nullopt;
+  if (!app.targets.dialog) return std::nullopt;
   const Rect popup = targets_dialog_rect(Rect{0, 0, app.terminal_width, app.terminal_height});
   if (position.x < popup.x + 1 || position.x + 1 >= popup.right() || position.y < popup.y + 1 ||
       position.y + 1 >= popup.bottom()) {

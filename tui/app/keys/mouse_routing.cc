@@ -45,10 +45,10 @@ void click_targets(App& app, Rect screen, Position position) {
   const std::optional<size_t> profile = click_targets_dialog(app, position);
   if (!profile) return;
   focus_on(app, Focus::Main);
-  if (*profile == app.targets_dialog->selected) {
+  if (*profile == app.targets.dialog->selected) {
     save_default_target(app);
   } else {
-    app.targets_dialog->selected = *profile;
+    app.targets.dialog->selected = *profile;
   }
 }
 
@@ -129,7 +129,7 @@ std::optional<AppEvent> route_mouse(App& app, const term::MouseEvent& mouse) {
     if (!left_press) return std::nullopt;
     return click_kill_picker(app, screen, position);
   }
-  if (app.targets_dialog) {
+  if (app.targets.dialog) {
     if (left_press) click_targets(app, screen, position);
     return std::nullopt;
   }

@@ -36,8 +36,8 @@ std::vector<PickerEntry> picker_entries(const App& app) {
 }
 
 void open_kill_picker(App& app) {
-  app.targets_dialog.reset();
-  app.targets_error.reset();
+  app.targets.dialog.reset();
+  app.targets.error.reset();
   size_t count = picker_entries(app).size();
   app.kill_picker = KillPicker{true, count > 0 ? std::optional<size_t>(count - 1) : std::nullopt};
 }

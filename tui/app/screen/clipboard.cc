@@ -37,7 +37,7 @@ std::optional<CopyCandidate> copy_candidate(const App& app) {
   if (app.foreground) {
     return CopyCandidate{"fg " + app.foreground->job_id, app.foreground->screen.plain_text()};
   }
-  if (app.targets_error) return CopyCandidate{"targets", *app.targets_error};
+  if (app.targets.error) return CopyCandidate{"targets", *app.targets.error};
   if (auto dialog = targets_dialog_lines(app)) {
     return CopyCandidate{"targets", std::move(dialog->text)};
   }

@@ -107,8 +107,8 @@ void clear_display_tabs(App& app) {
   give_back_memory(freed);
   app.tabs.active.reset();
   sync_output_subscriptions(app);
-  app.targets_dialog.reset();
-  app.targets_error.reset();
+  app.targets.dialog.reset();
+  app.targets.error.reset();
 }
 
 void append_output_chunk(std::vector<DisplayTab>& tabs, std::string_view job_id,

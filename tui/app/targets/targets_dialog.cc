@@ -28,7 +28,7 @@ std::string outermost(const std::exception& e) {
 }
 
 void set_selection(App& app, size_t index) {
-  if (app.targets_dialog) app.targets_dialog->selected = index;
+  if (app.targets.dialog) app.targets.dialog->selected = index;
 }
 
 size_t last_row(const TargetsDialog& dialog) {
@@ -38,19 +38,19 @@ size_t last_row(const TargetsDialog& dialog) {
 }  // namespace
 
 bool targets_dialog_offers_save(const App& app) {
-  if (!app.targets_dialog) return false;
-  const client::ProfileEntry* row = selected_target_row(*app.targets_dialog);
+  if (!app.targets.dialog) return false;
+  const client::ProfileEntry* row = selected_target_row(*app.targets.dialog);
   return row && row->usable();
 }
 
 bool targets_dialog_offers_reconnect(const App& app) {
-  return app.targets_dialog && app.targets_dialog->reconnect_offer;
+  return app.targets.dialog && app.targets.dialog->reconnect_offer;
 }
 
 void load_targets_dialog(App& app, std::optional<std::string> note) {
   std::optional<std::string> kept;
-  if (app.targets_dialog) {
-    if (const client::ProfileEntry* row = selected_target_row(*app.targets_dialog)) {
+  if (app.targets.dialog) {
+    if (const client::ProfileEntry* row = selected_target_row(*app.targets.dialog)) {
       kept = row->name;
     }
   }
@@ -61,21 +61,21 @@ void load_targets_dialog(App& app, std::optional<std::string> note) {
     const std::optional<std::string> text = client::read_optional_config(path);
     settings = text ? load_target_settings(path, *text, env) : default_target_settings(path, env);
   } catch (const std::exception& e) {
-    app.targets_dialog.reset();
-    app.targets_error = "failed to load target settings: " + outermost(e);
+    app.targets.dialog.reset();
+    app.targets.error = "failed to load target settings: " + outermost(e);
     return;
   }
   std::optional<size_t> selected;
   if (kept) selected = row_named(settings.rows, *kept);
   if (!selected) selected = row_named(settings.rows, settings.default_profile);
-  app.targets_dialog = TargetsDialog{std::move(settings.source_path),
+  app.targets.dialog = TargetsDialog{std::move(settings.source_path),
                                      std::move(settings.default_profile),
                                      std::move(settings.rows),
                                      settings.auto_detect_ssh,
                                      std::move(note),
                                      std::nullopt,
                                      selected.value_or(0)};
-  app.targets_error.reset();
+  app.targets.error.reset();
 }
 
 void reload_targets_dialog(App& app) {
@@ -84,31 +84,31 @@ void reload_targets_dialog(App& app) {
 }
 
 void close_targets_dialog(App& app) {
-  app.targets_dialog.reset();
-  app.targets_error.reset();
+  app.targets.dialog.reset();
+  app.targets.error.reset();
 }
 
 void leave_targets_dialog(App& app) {
   close_targets_dialog(app);
-  focus_on(app, app.focus_before_targets);
+  focus_on(app, app.targets.focus_before);
 }
 
 void toggle_targets_dialog(App& app) {
-  if (app.targets_dialog || app.targets_error) {
+  if (app.targets.dialog || app.targets.error) {
     leave_targets_dialog(app);
     return;
   }
   app.kill_picker = KillPicker{};
-  app.focus_before_targets = app.focus;
+  app.targets.focus_before = app.focus;
   load_targets_dialog(app, std::nullopt);
   app.focus = Focus::Main;
   apply_sidebar_update(app.sidebar, sidebar_update::SetFocused{false});
 }
 
 void move_targets_selection(App& app, long step) {
-  if (!app.targets_dialog) return;
-  const long last = static_cast<long>(last_row(*app.targets_dialog));
-  const long moved = static_cast<long>(app.targets_dialog->selected) + step;
+  if (!app.targets.dialog) return;
+  const long last = static_cast<long>(last_row(*app.targets.dialog));
+  const long moved = static_cast<long>(app.targets.dialog->selected) + step;
   set_selection(app, static_cast<size_t>(std::clamp(moved, 0L, last)));
 }
 
@@ -117,12 +117,12 @@ void select_first_target(App& app) {
 }
 
 void select_last_target(App& app) {
-  if (app.targets_dialog) set_selection(app, last_row(*app.targets_dialog));
+  if (app.targets.dialog) set_selection(app, last_row(*app.targets.dialog));
 }
 
 void reconnect_to_target(App& app) {
-  if (!app.targets_dialog || !app.targets_dialog->reconnect_offer) return;
-  const std::string name = *app.targets_dialog->reconnect_offer;
+  if (!app.targets.dialog || !app.targets.dialog->reconnect_offer) return;
+  const std::string name = *app.targets.dialog->reconnect_offer;
   std::optional<client::Connector> connector;
   try {
     const client::Environment env = client::process_environment();
@@ -130,8 +130,8 @@ void reconnect_to_target(App& app) {
     // Validation, the configured profiles and `local`, then discovered hosts when allowed.
     connector = client::connector_for_profile(client::resolve_named_transport(settings, name, env));
   } catch (const std::exception& e) {
-    app.targets_dialog->note = "reconnect failed: " + outermost(e);
-    app.targets_dialog->reconnect_offer.reset();
+    app.targets.dialog->note = "reconnect failed: " + outermost(e);
+    app.targets.dialog->reconnect_offer.reset();
     return;
   }
   if (app.session_name) {
@@ -140,17 +140,17 @@ void reconnect_to_target(App& app) {
   }
   if (!app.reconnect_sender) return;
   if (app.reconnect_sender->try_send(std::move(*connector))) {
-    app.targets_dialog->note = "reconnect command could not be sent; try again";
-    app.targets_dialog->reconnect_offer.reset();
+    app.targets.dialog->note = "reconnect command could not be sent; try again";
+    app.targets.dialog->reconnect_offer.reset();
     return;
   }
   // The reconnect task has dropped the link it served: from now on it connects to this profile
   // alone, retrying until it succeeds, so this is the session's target. A later save compares
   // with it, and offers R back to the profile that was left.
-  app.pending_target = name;
+  app.targets.pending = name;
   app.current_target = name;
-  app.targets_dialog->note = "reconnecting to `" + name + "`\u2026";
-  app.targets_dialog->reconnect_offer.reset();
+  app.targets.dialog->note = "reconnecting to `" + name + "`\u2026";
+  app.targets.dialog->reconnect_offer.reset();
 }
 
 }  // namespace kov::tui

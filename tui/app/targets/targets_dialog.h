@@ -25,7 +25,7 @@ bool targets_dialog_offers_save(const App& app);
 bool targets_dialog_offers_reconnect(const App& app);
 
 // (Re)builds the dialog from the configuration file, keeping the selected profile when it is
-// still listed, or sets App::targets_error ("failed to load target settings: {}").
+// still listed, or sets App::targets.error ("failed to load target settings: {}").
 void load_targets_dialog(App& app, std::optional<std::string> note);
 
 // Ctrl+R: load_targets_dialog with "reloaded target profiles from disk", focus to the main view.
@@ -34,7 +34,7 @@ void reload_targets_dialog(App& app);
 // Closes the dialog and its load error; a requested reconnect goes on.
 void close_targets_dialog(App& app);
 // Esc, Ctrl+T: close_targets_dialog, and the focus goes back where it was when the dialog opened
-// (App::focus_before_targets).
+// (App::targets.focus_before).
 void leave_targets_dialog(App& app);
 // ToggleTargets (Ctrl+T, the "[targets ^T]" button): leave_targets_dialog when the dialog or its
 // load error is shown; otherwise the kill picker closes and the dialog opens (load_targets_dialog)

@@ -82,8 +82,8 @@ std::string saved_message(const App& app, const std::string& name, const std::st
 }  // namespace
 
 void save_default_target(App& app) {
-  if (!app.targets_dialog) return;
-  TargetsDialog& dialog = *app.targets_dialog;
+  if (!app.targets.dialog) return;
+  TargetsDialog& dialog = *app.targets.dialog;
   const client::ProfileEntry* selected = selected_target_row(dialog);
   if (!selected) return;
   const std::string name = selected->name;
@@ -111,7 +111,7 @@ void save_default_target(App& app) {
   const client::ProfileEntry* default_row = first_row_named(saved.rows, saved.default_profile);
   const size_t selected_index =
       default_row ? static_cast<size_t>(default_row - saved.rows.data()) : 0;
-  app.targets_dialog =
+  app.targets.dialog =
       TargetsDialog{std::move(saved.source_path),
                     std::move(saved.default_profile),
                     std::move(saved.rows),
@@ -119,7 +119,7 @@ void save_default_target(App& app) {
                     std::move(note),
                     offers_reconnect ? std::optional<std::string>(name) : std::nullopt,
                     selected_index};
-  app.targets_error.reset();
+  app.targets.error.reset();
 }
 
 }  // namespace kov::tui

@@ -61,8 +61,8 @@ std::string tags_of(const ProfileEntry& row, const TargetsDialog& dialog,
 }  // namespace
 
 std::optional<TargetsDialogText> targets_dialog_lines(const App& app) {
-  if (!app.targets_dialog) return std::nullopt;
-  const TargetsDialog& dialog = *app.targets_dialog;
+  if (!app.targets.dialog) return std::nullopt;
+  const TargetsDialog& dialog = *app.targets.dialog;
   std::vector<std::string> lines;
   lines.push_back("source: " + shown(shorten_home_path(dialog.source_path)));
   lines.push_back("current session target: " + shown(app.current_target.value_or("n/a")));
