@@ -7,7 +7,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "client/live/connection_handle.h"
@@ -15,10 +14,10 @@
 #include "client/live/restart_hook.h"
 #include "common/chan.h"
 #include "protocol/eval_mode.h"
+#include "tui/app/state/cards_state.h"
 #include "tui/app/state/clipboard_write.h"
 #include "tui/app/state/command_record.h"
 #include "tui/app/state/display_tabs_state.h"
-#include "tui/app/state/early_script_finishes.h"
 #include "tui/app/state/focus_state.h"
 #include "tui/app/state/foreground_attachment_state.h"
 #include "tui/app/state/input_line.h"
@@ -26,7 +25,6 @@
 #include "tui/app/state/kill_picker_state.h"
 #include "tui/app/state/pending_request.h"
 #include "tui/app/state/pending_role_request.h"
-#include "tui/app/state/record_links.h"
 #include "tui/app/state/sidebar.h"
 #include "tui/app/state/status_bar.h"
 #include "tui/app/state/targets_state.h"
@@ -51,9 +49,7 @@ struct App {
   std::optional<std::string> current_target;
   std::optional<std::string> session_name;
   bool session_refresh = false;
-  RecordLinks record_links;
-  std::unordered_map<std::string, CronTriggerLink> cron_trigger_records;  // by job id
-  EarlyScriptFinishes early_script_finishes;
+  Cards cards;
   std::optional<client::ConnectionHandle> connection;
   std::optional<common::Sender<client::Connector>> reconnect_sender;
   std::optional<client::RestartHook> restart_hook;

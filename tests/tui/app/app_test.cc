@@ -125,7 +125,7 @@ TEST(App, ClearWaitsForPendingRequests) {
   f.handle(app_event::Submit{"offline-style record"});  // queued too
   f.sent();
   f.app.main_view.records.push_back(CommandRecord{"old"});
-  f.app.record_links.jobs["J1"] = 0;
+  f.app.cards.links.jobs["J1"] = 0;
   open_display_tab_for(f.app, display_target::Preview{"card:0", "record 0"}, "x");
   f.app.targets.dialog = TargetsDialog{};
 
@@ -139,7 +139,7 @@ TEST(App, ClearWaitsForPendingRequests) {
   EXPECT_TRUE(f.app.main_view.records.empty());
   EXPECT_TRUE(f.app.tabs.list.empty());
   EXPECT_FALSE(f.app.tabs.active);
-  EXPECT_TRUE(f.app.record_links.jobs.empty());
+  EXPECT_TRUE(f.app.cards.links.jobs.empty());
   EXPECT_FALSE(f.app.targets.dialog);
   EXPECT_TRUE(f.app.status_bar.idle);
 }

@@ -111,7 +111,7 @@ TEST(Events, JobRemovedDropsTheRowAndTheLinksButKeepsTheCard) {
   f.event(ev::JobRemoved{"J1"});
   EXPECT_TRUE(f.app.jobs.empty());
   EXPECT_TRUE(f.app.sidebar.rows.empty());
-  EXPECT_FALSE(f.app.record_links.jobs.contains("J1"));
+  EXPECT_FALSE(f.app.cards.links.jobs.contains("J1"));
   EXPECT_EQ(f.last_record().body, "J1\nstatus: running");
 }
 
@@ -196,7 +196,7 @@ TEST(Events, ScriptItemsAndFinish) {
 
   // A finish of an unknown script with no command in flight is lost.
   f.event(ev::ScriptFinished{"S9", protocol::ScriptFinishStatus::Done, 0});
-  EXPECT_TRUE(f.app.early_script_finishes.empty());
+  EXPECT_TRUE(f.app.cards.early_script_finishes.empty());
 }
 
 TEST(Events, ShuttingDownMarksTheLastCardAndGoesOffline) {

@@ -221,7 +221,7 @@ TEST_F(MouseTest, CardOfAJobInATerminalAttachesWithoutTouchingTheInput) {
   f.app.input_line.cursor = 4;
   set_jobs({job_row("J3", kRunning, protocol::OpenHint::Fg)});
   f.app.main_view.records = {record("vim", "")};
-  f.app.record_links.jobs["J3"] = 0;
+  f.app.cards.links.jobs["J3"] = 0;
   f.sent();
   click(40, 36);  // the card at the bottom of the Command Log
   EXPECT_EQ(sent(), (Strings{"Eval(:fg J3)"}));
@@ -234,8 +234,8 @@ TEST_F(MouseTest, CardsOpenTheirJobsOutputOrAPreview) {
   set_jobs({job_row("J1", kDone), job_row("J2", kPending)});
   f.app.main_view.records = {record("echo hi", "hi"), record("sleep 9", ""), record(":jobs", "")};
   f.app.main_view.records[1].label = "J2";
-  f.app.record_links.jobs["J1"] = 0;
-  f.app.record_links.jobs["J2"] = 1;
+  f.app.cards.links.jobs["J1"] = 0;
+  f.app.cards.links.jobs["J2"] = 1;
   f.sent();
   click(40, 30);  // the oldest card (rows 28-30): a finished job
   EXPECT_EQ(sent(), (Strings{"Eval(:tail J1)"}));

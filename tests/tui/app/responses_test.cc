@@ -109,7 +109,7 @@ TEST(Responses, JobCreatedMakesAJobCard) {
   EXPECT_EQ(f.last_record().label, "J3");
   EXPECT_EQ(f.last_record().body, "no tty\n\nJ3\nstatus: running\nstart scope: s1");
   EXPECT_EQ(f.last_record().status, RecordStatus::Streaming);
-  EXPECT_EQ(f.app.record_links.jobs.at("J3"), 0u);
+  EXPECT_EQ(f.app.cards.links.jobs.at("J3"), 0u);
 
   // The same job created again reuses its card; the new input is not shown.
   f.respond(f.submit("again"), ok::JobCreated{"J3"});
@@ -139,7 +139,7 @@ TEST(Responses, ChainCreatedLinksTheChainAndSetsItsDetail) {
     EXPECT_EQ(f.last_record().body, "slow\n\nCH1: J1, J2");
     EXPECT_EQ(f.last_record().label, "CH1");
     EXPECT_EQ(f.last_record().status, RecordStatus::Pending);
-    EXPECT_EQ(f.app.record_links.chains.at("CH1"), 0u);
+    EXPECT_EQ(f.app.cards.links.chains.at("CH1"), 0u);
     EXPECT_EQ(f.last_record().detail,
               total >= 2 ? std::optional<std::string>("chain:CH1") : std::nullopt);
   }
@@ -161,7 +161,7 @@ TEST(Responses, ScriptCreatedAndAFinishThatCameFirst) {
             "submitted 2 item(s)\nsource: x.kov\n1. sleep 1 -> J1\n2. every min -> C1\n"
             "script finished: Failed, exit=2 (failed at item 2)");
   EXPECT_EQ(f.last_record().status, RecordStatus::Error);
-  EXPECT_TRUE(f.app.early_script_finishes.empty());
+  EXPECT_TRUE(f.app.cards.early_script_finishes.empty());
   ASSERT_EQ(f.app.jobs.size(), 1u);
   EXPECT_EQ(f.app.jobs[0].label, "sleep 1");
   ASSERT_EQ(f.app.crons.size(), 1u);
@@ -178,11 +178,11 @@ TEST(Responses, FinishesOfUnknownScriptsAreKeptForTheNewest256Only) {
     f.event(protocol::event::ScriptFinished{"S" + std::to_string(i),
                                             protocol::ScriptFinishStatus::Done, i % 7});
   }
-  EXPECT_EQ(f.app.early_script_finishes.size(), kMaxEarlyScriptFinishes);
+  EXPECT_EQ(f.app.cards.early_script_finishes.size(), kMaxEarlyScriptFinishes);
   // A second finish of a kept script replaces the first, as the newest.
   const std::string oldest_kept = "S" + std::to_string(kFinishes - kMaxEarlyScriptFinishes);
   f.event(protocol::event::ScriptFinished{oldest_kept, protocol::ScriptFinishStatus::Failed, 9});
-  EXPECT_EQ(f.app.early_script_finishes.size(), kMaxEarlyScriptFinishes);
+  EXPECT_EQ(f.app.cards.early_script_finishes.size(), kMaxEarlyScriptFinishes);
 
   struct Case {
     std::string script_id;
@@ -202,7 +202,7 @@ TEST(Responses, FinishesOfUnknownScriptsAreKeptForTheNewest256Only) {
     f.respond(i == 0 ? first : f.submit(":script b.kov"), created);
     EXPECT_EQ(f.last_record().body, "submitted 0 item(s)" + cases[i].finish);
   }
-  EXPECT_EQ(f.app.early_script_finishes.size(), kMaxEarlyScriptFinishes - 2);
+  EXPECT_EQ(f.app.cards.early_script_finishes.size(), kMaxEarlyScriptFinishes - 2);
 }
 
 TEST(Responses, ScriptCreatedWithASubmitErrorIsAnError) {

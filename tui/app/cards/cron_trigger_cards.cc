@@ -10,8 +10,8 @@
 namespace kov::tui {
 
 void cron_record_text(App& app, std::string_view job_id) {
-  auto link = app.cron_trigger_records.find(std::string(job_id));
-  if (link == app.cron_trigger_records.end()) return;
+  auto link = app.cards.cron_triggers.find(std::string(job_id));
+  if (link == app.cards.cron_triggers.end()) return;
   const std::string& cron_id = link->second.cron_id;
   std::string definition = cron_id;
   protocol::CronStatus cron_status = protocol::CronStatus::Scheduled;
@@ -37,7 +37,7 @@ void cron_record_text(App& app, std::string_view job_id) {
 
 void refresh_cron_trigger_records(App& app, std::string_view cron_id) {
   std::vector<std::string> job_ids;
-  for (const auto& [job_id, link] : app.cron_trigger_records) {
+  for (const auto& [job_id, link] : app.cards.cron_triggers) {
     if (link.cron_id == cron_id) job_ids.push_back(job_id);
   }
   for (const std::string& job_id : job_ids) cron_record_text(app, job_id);
@@ -45,13 +45,13 @@ void refresh_cron_trigger_records(App& app, std::string_view cron_id) {
 
 void refresh_all_cron_trigger_records(App& app) {
   std::vector<std::string> job_ids;
-  for (const auto& [job_id, link] : app.cron_trigger_records) job_ids.push_back(job_id);
+  for (const auto& [job_id, link] : app.cards.cron_triggers) job_ids.push_back(job_id);
   for (const std::string& job_id : job_ids) cron_record_text(app, job_id);
 }
 
 void apply_cron_triggered(App& app, std::string_view cron_id, std::string_view job_id) {
-  auto existing = app.cron_trigger_records.find(std::string(job_id));
-  if (existing != app.cron_trigger_records.end() && existing->second.cron_id == cron_id) {
+  auto existing = app.cards.cron_triggers.find(std::string(job_id));
+  if (existing != app.cards.cron_triggers.end() && existing->second.cron_id == cron_id) {
     const CommandRecord* record = record_at(app.main_view, existing->second.record);
     if (record && record->mode == protocol::EvalMode::Cron) return;
   }
@@ -61,8 +61,8 @@ void apply_cron_triggered(App& app, std::string_view cron_id, std::string_view j
   record.status = RecordStatus::Pending;
   record.label = std::string(cron_id);
   size_t index = append_record(app.main_view, std::move(record));
-  app.cron_trigger_records.insert_or_assign(std::string(job_id),
-                                            CronTriggerLink{std::string(cron_id), index});
+  app.cards.cron_triggers.insert_or_assign(std::string(job_id),
+                                           CronTriggerLink{std::string(cron_id), index});
 }
 
 void refresh_crons_after_trigger(App& app) {

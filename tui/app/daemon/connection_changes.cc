@@ -27,7 +27,7 @@ void go_offline(App& app) {
   set_connected(app, false);
   app.connection.reset();
   app.subscribed_outputs.clear();
-  app.early_script_finishes.clear();
+  app.cards.early_script_finishes.clear();
 }
 
 }  // namespace

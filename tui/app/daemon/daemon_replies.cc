@@ -82,7 +82,7 @@ void link_job_record(App& app, const PendingRequest& pending, const std::string&
   if (pending.record) {
     index = *pending.record;
     if (CommandRecord* record = record_at(app.main_view, index)) record->label = job_id;
-    app.record_links.jobs.insert_or_assign(job_id, index);
+    app.cards.links.jobs.insert_or_assign(job_id, index);
   } else {
     index = record_for_job(app, job_id, pending.input);
   }
@@ -141,8 +141,8 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
             size_t index =
                 *record(script_created_text(created.source, created.items, created.submit_error),
                         status, created.script_id);
-            app.record_links.scripts.insert_or_assign(created.script_id, index);
-            if (auto finish = app.early_script_finishes.take(created.script_id)) {
+            app.cards.links.scripts.insert_or_assign(created.script_id, index);
+            if (auto finish = app.cards.early_script_finishes.take(created.script_id)) {
               append_script_finish(app, created.script_id, finish->status, finish->exit_code,
                                    finish->failed_item_index);
             }
@@ -160,7 +160,7 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
                 created.warnings,
                 fmt::format("{}: {}", created.chain_id, fmt::join(created.job_ids, ", ")));
             size_t index = *record(text, chain_record_status(created.chain), created.chain_id);
-            app.record_links.chains.insert_or_assign(created.chain_id, index);
+            app.cards.links.chains.insert_or_assign(created.chain_id, index);
             if (created.chain.total_jobs >= 2) {
               apply_main_view_update(app.main_view, main_view_update::SetRecordDetail{
                                                         index, "chain:" + created.chain_id});
@@ -269,13 +269,13 @@ void handle_ack(App& app, const PendingRequest& pending) {
 
 size_t record_for_job(App& app, std::string_view job_id, std::string input) {
   std::string id(job_id);
-  auto link = app.record_links.jobs.find(id);
-  if (link != app.record_links.jobs.end()) {
+  auto link = app.cards.links.jobs.find(id);
+  if (link != app.cards.links.jobs.end()) {
     const CommandRecord* record = record_at(app.main_view, link->second);
     if (record && record->mode == protocol::EvalMode::Job && record->label == id) {
       return link->second;
     }
-    app.record_links.jobs.erase(link);
+    app.cards.links.jobs.erase(link);
   }
   CommandRecord record;
   record.input = std::move(input);
@@ -283,7 +283,7 @@ size_t record_for_job(App& app, std::string_view job_id, std::string input) {
   record.status = RecordStatus::Pending;
   record.label = id;
   size_t index = append_record(app.main_view, std::move(record));
-  app.record_links.jobs.insert_or_assign(id, index);
+  app.cards.links.jobs.insert_or_assign(id, index);
   return index;
 }
 
@@ -303,8 +303,8 @@ void apply_job_state_changed(App& app, std::string_view job_id, protocol::JobSta
       if (end_scope) row.end_scope = std::move(end_scope);
       if (!pending) row.pending_reason.reset();
     });
-    auto link = app.record_links.jobs.find(std::string(job_id));
-    if (link != app.record_links.jobs.end()) {
+    auto link = app.cards.links.jobs.find(std::string(job_id));
+    if (link != app.cards.links.jobs.end()) {
       apply_job_to_record(app.main_view, link->second, app.jobs[*at]);
     }
   } else {
@@ -322,8 +322,8 @@ void apply_job_state_changed(App& app, std::string_view job_id, protocol::JobSta
 void apply_script_item_created(App& app, std::string_view script_id,
                                const protocol::ScriptItemInfo& item) {
   if (apply_script_item_rows(app, item)) refresh_sidebar(app);
-  auto link = app.record_links.scripts.find(std::string(script_id));
-  if (link == app.record_links.scripts.end()) return;
+  auto link = app.cards.links.scripts.find(std::string(script_id));
+  if (link == app.cards.links.scripts.end()) return;
   if (CommandRecord* record = record_at(app.main_view, link->second)) {
     record->body += "\n" + std::to_string(item.index + 1) + ". " + compact_text(item.source) +
                     " -> " + script_item_result_text(item.result);
@@ -332,8 +332,8 @@ void apply_script_item_created(App& app, std::string_view script_id,
 
 bool append_script_finish(App& app, std::string_view script_id, protocol::ScriptFinishStatus status,
                           std::int32_t exit_code, std::optional<std::uint64_t> failed_item_index) {
-  auto link = app.record_links.scripts.find(std::string(script_id));
-  if (link == app.record_links.scripts.end()) return false;
+  auto link = app.cards.links.scripts.find(std::string(script_id));
+  if (link == app.cards.links.scripts.end()) return false;
   if (CommandRecord* record = record_at(app.main_view, link->second)) {
     bool done = status == protocol::ScriptFinishStatus::Done;
     record->body += "\nscript finished: ";
@@ -354,8 +354,8 @@ void apply_script_finished(App& app, std::string_view script_id,
   bool command_pending = std::any_of(app.pending_requests.begin(), app.pending_requests.end(),
                                      [](const auto& entry) { return is_command(entry.second); });
   if (!command_pending) return;
-  app.early_script_finishes.remember(script_id,
-                                     EarlyScriptFinish{status, exit_code, failed_item_index});
+  app.cards.early_script_finishes.remember(script_id,
+                                           EarlyScriptFinish{status, exit_code, failed_item_index});
 }
 
 void handle_daemon_event(App& app, protocol::EventPayload payload) {
@@ -372,8 +372,8 @@ void handle_daemon_event(App& app, protocol::EventPayload payload) {
                        created.start_scope, created.open_hint, {});
             if (created.chain_id && created.chain_index && created.chain_total &&
                 *created.chain_total >= 2) {
-              auto link = app.record_links.chains.find(*created.chain_id);
-              if (link != app.record_links.chains.end()) {
+              auto link = app.cards.links.chains.find(*created.chain_id);
+              if (link != app.cards.links.chains.end()) {
                 apply_main_view_update(
                     app.main_view,
                     main_view_update::SetRecordDetail{
@@ -386,8 +386,8 @@ void handle_daemon_event(App& app, protocol::EventPayload payload) {
           },
           [&](event::ChainProgress& progress) {
             const protocol::ChainInfo& chain = progress.chain;
-            auto link = app.record_links.chains.find(chain.id);
-            if (link == app.record_links.chains.end()) return;
+            auto link = app.cards.links.chains.find(chain.id);
+            if (link == app.cards.links.chains.end()) return;
             if (CommandRecord* record = record_at(app.main_view, link->second)) {
               record->status = chain_record_status(chain);
             }
@@ -408,8 +408,8 @@ void handle_daemon_event(App& app, protocol::EventPayload payload) {
           },
           [&](event::JobRemoved& removed) {
             remove_job_row(app, removed.job_id);
-            app.record_links.jobs.erase(removed.job_id);
-            app.cron_trigger_records.erase(removed.job_id);
+            app.cards.links.jobs.erase(removed.job_id);
+            app.cards.cron_triggers.erase(removed.job_id);
             refresh_sidebar(app);
           },
           [&](event::CronTriggered& triggered) {
@@ -455,7 +455,7 @@ void handle_daemon_event(App& app, protocol::EventPayload payload) {
                                    main_view_update::AppendToLast{"\u26A0 Daemon shutting down: " +
                                                                   shutting_down.reason});
             app.connected = false;
-            app.early_script_finishes.clear();
+            app.cards.early_script_finishes.clear();
             apply_status_bar_update(app.status_bar, status_bar_update::SetConnected{false});
           },
       },

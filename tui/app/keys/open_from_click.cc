@@ -23,7 +23,7 @@ bool runs_in_terminal(const JobRow& job) {
 std::optional<AppEvent> open_record(App& app, size_t record) {
   if (record >= app.main_view.records.size()) return std::nullopt;
   const JobRow* job = nullptr;
-  for (const auto& [job_id, index] : app.record_links.jobs) {
+  for (const auto& [job_id, index] : app.cards.links.jobs) {
     if (index == record) {
       job = app.jobs.find(job_id);
       break;

@@ -75,9 +75,9 @@ void clear_command_log(App& app) {
   app.main_view.records.clear();
   app.main_view.scroll = 0;
   clear_display_tabs(app);
-  app.record_links = RecordLinks{};
-  app.cron_trigger_records.clear();
-  app.early_script_finishes.clear();
+  app.cards.links = RecordLinks{};
+  app.cards.cron_triggers.clear();
+  app.cards.early_script_finishes.clear();
   apply_status_bar_update(app.status_bar, status_bar_update::SetIdle{true});
 }
 
