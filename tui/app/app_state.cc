@@ -8,7 +8,8 @@ bool sidebar_visible(const App& app) {
 }
 
 void update_idle(App& app) {
-  apply_status_bar_update(app.status_bar, status_bar_update::SetIdle{app.pending_requests.empty()});
+  apply_status_bar_update(app.status_bar,
+                          status_bar_update::SetIdle{app.link.pending_requests.empty()});
 }
 
 }  // namespace kov::tui

@@ -2,29 +2,21 @@
 // The whole state of the kov-tui screen: the App that the run loop owns and the one dispatcher
 // (tui/app/app.h) hands to every handler with each event. It holds no terminal, socket or clock.
 
-#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "client/live/connection_handle.h"
-#include "client/live/connector.h"
-#include "client/live/restart_hook.h"
-#include "common/chan.h"
 #include "protocol/eval_mode.h"
 #include "tui/app/state/cards_state.h"
 #include "tui/app/state/clipboard_write.h"
 #include "tui/app/state/command_record.h"
+#include "tui/app/state/daemon_link.h"
 #include "tui/app/state/display_tabs_state.h"
 #include "tui/app/state/focus_state.h"
 #include "tui/app/state/foreground_attachment_state.h"
 #include "tui/app/state/input_line.h"
 #include "tui/app/state/job_rows.h"
 #include "tui/app/state/kill_picker_state.h"
-#include "tui/app/state/pending_request.h"
-#include "tui/app/state/pending_role_request.h"
 #include "tui/app/state/sidebar.h"
 #include "tui/app/state/status_bar.h"
 #include "tui/app/state/targets_state.h"
@@ -43,22 +35,13 @@ struct App {
   MainView main_view;
   JobList jobs;
   CronList crons;
-  std::vector<OutputTarget> subscribed_outputs;  // acknowledged, ascending, no duplicates
   StatusBar status_bar;
   Targets targets;
-  std::optional<std::string> current_target;
-  std::optional<std::string> session_name;
-  bool session_refresh = false;
   Cards cards;
-  std::optional<client::ConnectionHandle> connection;
-  std::optional<common::Sender<client::Connector>> reconnect_sender;
-  std::optional<client::RestartHook> restart_hook;
-  std::map<std::uint32_t, PendingRequest> pending_requests;
-  std::map<std::uint32_t, PendingRoleRequest> pending_role_requests;
+  DaemonLink link;
   std::vector<ClipboardWrite> clipboard_writes;  // for the run loop to write between frames
   std::uint16_t terminal_width = 80;
   std::uint16_t terminal_height = 24;
-  bool connected = false;
   protocol::EvalMode mode = protocol::EvalMode::Job;
   bool mouse_capture = true;
   bool should_quit = false;

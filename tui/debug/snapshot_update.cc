@@ -36,7 +36,7 @@ TuiDebugState debug_state_of(const App& app) {
   state.focus = focus_label(app.focus);
   state.input = app.input_line.text;
   state.sidebar_visible = sidebar_visible(app);
-  state.connected = app.connected;
+  state.connected = app.link.connected;
   state.job_count = app.jobs.size();
   state.cron_count = app.crons.size();
   if (app.tabs.active) state.active_display_tab = *app.tabs.active;

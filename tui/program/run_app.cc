@@ -38,11 +38,11 @@ void write_group(const term::Terminal& terminal, std::string_view bytes, const c
 
 App make_run_app(const RunAppInputs& inputs) {
   App app = make_app();
-  app.current_target = inputs.profile_name;
-  app.session_name = inputs.session;
-  app.session_refresh = inputs.session_refresh;
+  app.link.current_target = inputs.profile_name;
+  app.link.session_name = inputs.session;
+  app.link.session_refresh = inputs.session_refresh;
   apply_status_bar_update(app.status_bar, status_bar_update::SetSession{inputs.session});
-  app.restart_hook = inputs.restart_hook;
+  app.link.restart_hook = inputs.restart_hook;
   return app;
 }
 
@@ -99,7 +99,7 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
   app.terminal_width = size.width;
   app.terminal_height = size.height;
   if (handle) {
-    app.connection = std::move(*handle);
+    app.link.connection = std::move(*handle);
     handle.reset();
     handle_app_event(app, app_event::Connected{});
   }
@@ -114,7 +114,7 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
   // 13.-14. The event sources and the debug control server.
   EventSources sources =
       spawn_event_sources(runtime, descriptors.input, std::move(reader), std::move(connector));
-  app.reconnect_sender = std::move(sources.reconnect);
+  app.link.reconnect_sender = std::move(sources.reconnect);
   // A stop from the shell gives the terminal back first, and a continue takes it again.
   std::optional<JobControlSignals> job_control;
   job_control.emplace(runtime, sources.sender);

@@ -25,7 +25,7 @@ constexpr Modifier kDrawnModifiers =
 
 std::string foreground_title(const App& app, const ForegroundAttachment& attachment) {
   std::string title = " FG ";
-  if (app.session_name) title += session_label(*app.session_name) + " · ";
+  if (app.link.session_name) title += session_label(*app.link.session_name) + " · ";
   title += attachment.job_id + " · ";
   if (attachment.role == ForegroundRole::Controller) {
     title += "CONTROL";

@@ -42,7 +42,7 @@ void TestConnection::close_writer() {
 AppFixture::AppFixture() : app(make_app()) {}
 
 void AppFixture::connect() {
-  app.connection = wire.handle();
+  app.link.connection = wire.handle();
   handle(app_event::Connected{});
   for (SentRequest& request : wire.take()) {
     if (auto* eval = std::get_if<protocol::request::Eval>(&request.payload)) {

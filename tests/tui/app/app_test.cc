@@ -14,8 +14,8 @@ TEST(App, CreationValues) {
   App app = make_app();
   EXPECT_EQ(app.terminal_width, 80);
   EXPECT_EQ(app.terminal_height, 24);
-  EXPECT_FALSE(app.connected);
-  EXPECT_FALSE(app.connection);
+  EXPECT_FALSE(app.link.connected);
+  EXPECT_FALSE(app.link.connection);
   EXPECT_EQ(app.mode, EvalMode::Job);
   EXPECT_EQ(app.focus, Focus::Input);
   EXPECT_EQ(app.sidebar_mode, SidebarMode::Auto);
@@ -33,35 +33,37 @@ TEST(App, CreationValues) {
 
 TEST(App, ConnectedSubscribesTheCoreChannelsAndRefreshesTheLists) {
   AppFixture f;
-  f.app.connection = f.wire.handle();
+  f.app.link.connection = f.wire.handle();
   f.handle(app_event::Connected{});
-  EXPECT_TRUE(f.app.connected);
+  EXPECT_TRUE(f.app.link.connected);
   EXPECT_TRUE(f.app.status_bar.connected);
   EXPECT_FALSE(f.app.status_bar.idle);
   EXPECT_EQ(describe(f.sent()), (std::vector<std::string>{"Subscribe(jobs,crons,system)",
                                                           "Eval(:jobs)", "Eval(cron :crons)"}));
-  EXPECT_EQ(f.app.pending_requests.size(), 3u);
+  EXPECT_EQ(f.app.link.pending_requests.size(), 3u);
 }
 
 TEST(App, ListRefreshStopsWhenJobsCannotBeQueued) {
   AppFixture f;
-  f.app.connection = f.wire.handle();
+  f.app.link.connection = f.wire.handle();
   f.wire.close_writer();
   f.handle(app_event::Connected{});
   EXPECT_TRUE(f.sent().empty());
-  EXPECT_TRUE(f.app.pending_requests.empty());
+  EXPECT_TRUE(f.app.link.pending_requests.empty());
   EXPECT_TRUE(f.app.status_bar.idle);
 }
 
 TEST(App, DisconnectedFinishesVisibleCommandsInIdOrderAndForgetsTheRest) {
   AppFixture f;
   f.connect();
-  f.app.pending_requests[7] = PendingRequest{std::nullopt, pending_kind::Command{}, "seven", {}};
-  f.app.pending_requests[3] = PendingRequest{std::nullopt, pending_kind::Command{}, "three", {"w"}};
-  f.app.pending_requests[5] = background_request(pending_kind::OutputSubscribe{"J1"});
-  f.app.subscribed_outputs = {"J2"};
+  f.app.link.pending_requests[7] =
+      PendingRequest{std::nullopt, pending_kind::Command{}, "seven", {}};
+  f.app.link.pending_requests[3] =
+      PendingRequest{std::nullopt, pending_kind::Command{}, "three", {"w"}};
+  f.app.link.pending_requests[5] = background_request(pending_kind::OutputSubscribe{"J1"});
+  f.app.link.subscribed_outputs = {"J2"};
   f.app.foreground = ForegroundAttachment{};
-  f.app.pending_role_requests[9] = PendingRoleRequest{"J1", 1};
+  f.app.link.pending_role_requests[9] = PendingRoleRequest{"J1", 1};
   f.app.kill_picker = KillPicker{true, 0};
 
   f.handle(app_event::Disconnected{});
@@ -72,13 +74,13 @@ TEST(App, DisconnectedFinishesVisibleCommandsInIdOrderAndForgetsTheRest) {
   EXPECT_EQ(f.app.main_view.records[1].input, "seven");
   EXPECT_EQ(f.app.main_view.records[1].body, "Error [transport]: kovd disconnected");
   EXPECT_EQ(f.app.main_view.records[1].status, RecordStatus::Error);
-  EXPECT_TRUE(f.app.pending_requests.empty());
-  EXPECT_TRUE(f.app.pending_role_requests.empty());
-  EXPECT_TRUE(f.app.subscribed_outputs.empty());
+  EXPECT_TRUE(f.app.link.pending_requests.empty());
+  EXPECT_TRUE(f.app.link.pending_role_requests.empty());
+  EXPECT_TRUE(f.app.link.subscribed_outputs.empty());
   EXPECT_FALSE(f.app.foreground);
   EXPECT_FALSE(f.app.kill_picker.open);
-  EXPECT_FALSE(f.app.connection);
-  EXPECT_FALSE(f.app.connected);
+  EXPECT_FALSE(f.app.link.connection);
+  EXPECT_FALSE(f.app.link.connected);
   EXPECT_FALSE(f.app.status_bar.connected);
   EXPECT_TRUE(f.app.status_bar.idle);
 }
@@ -86,11 +88,11 @@ TEST(App, DisconnectedFinishesVisibleCommandsInIdOrderAndForgetsTheRest) {
 TEST(App, ReconnectFailedNotesTheDialogOnlyWhenItIsOpen) {
   AppFixture f;
   f.connect();
-  f.app.pending_requests[4] = PendingRequest{std::nullopt, pending_kind::Command{}, "ls", {}};
+  f.app.link.pending_requests[4] = PendingRequest{std::nullopt, pending_kind::Command{}, "ls", {}};
   f.handle(app_event::ReconnectFailed{"refused"});
-  EXPECT_FALSE(f.app.connected);
-  EXPECT_FALSE(f.app.connection);
-  EXPECT_EQ(f.app.pending_requests.size(), 1u);  // left for the next Disconnected
+  EXPECT_FALSE(f.app.link.connected);
+  EXPECT_FALSE(f.app.link.connection);
+  EXPECT_EQ(f.app.link.pending_requests.size(), 1u);  // left for the next Disconnected
   EXPECT_FALSE(f.app.targets.dialog);
 
   f.app.targets.dialog = TargetsDialog{};
@@ -104,13 +106,13 @@ TEST(App, ReconnectFailedNotesTheDialogOnlyWhenItIsOpen) {
 
 TEST(App, ReconnectedMakesThePendingTargetCurrent) {
   AppFixture f;
-  f.app.current_target = "local";
+  f.app.link.current_target = "local";
   f.app.targets.pending = "lab";
   f.app.targets.dialog = TargetsDialog{};
   TestConnection second;
   f.handle(app_event::Reconnected{second.handle()});
-  EXPECT_TRUE(f.app.connected);
-  EXPECT_EQ(f.app.current_target, "lab");
+  EXPECT_TRUE(f.app.link.connected);
+  EXPECT_EQ(f.app.link.current_target, "lab");
   EXPECT_FALSE(f.app.targets.pending);
   EXPECT_EQ(f.app.targets.dialog->note, "connected to `lab`");
   EXPECT_EQ(describe(second.take()),
@@ -185,7 +187,7 @@ TEST(App, ResizeWhileAttachedAsControllerSendsTheScreenSize) {
   EXPECT_EQ(f.app.terminal_height, 2);
   f.handle(app_event::Resize{100, 40});
   EXPECT_EQ(describe(f.sent()), (std::vector<std::string>{"FgResize(1x1)", "FgResize(98x37)"}));
-  EXPECT_TRUE(f.app.pending_requests.empty());  // never tracked
+  EXPECT_TRUE(f.app.link.pending_requests.empty());  // never tracked
 
   f.app.foreground->role = protocol::ForegroundRole::Observer;
   f.handle(app_event::Resize{90, 30});
@@ -240,21 +242,21 @@ TEST(App, RoleRequestRepliesOtherThanAMatchingRoleChangeAreProtocolFailures) {
   attachment.attachment_id = 2;
   attachment.role = protocol::ForegroundRole::Observer;
   f.app.foreground = std::move(attachment);
-  f.app.pending_role_requests[40] = PendingRoleRequest{"J1", 2};
+  f.app.link.pending_role_requests[40] = PendingRoleRequest{"J1", 2};
   f.respond(40, protocol::ok::Ack{});
   EXPECT_EQ(f.app.foreground->status_text,
             "claim control failed [PROTOCOL]: daemon returned an unexpected role response");
   EXPECT_TRUE(f.app.main_view.records.empty());
 
-  f.app.pending_role_requests[41] = PendingRoleRequest{"J1", 2};
+  f.app.link.pending_role_requests[41] = PendingRoleRequest{"J1", 2};
   f.respond_error(41, "BUSY", "taken");
   EXPECT_EQ(f.app.foreground->status_text, "claim control failed [BUSY]: taken");
 
-  f.app.pending_role_requests[42] = PendingRoleRequest{"J1", 2};
+  f.app.link.pending_role_requests[42] = PendingRoleRequest{"J1", 2};
   f.respond(42, protocol::ok::FgRoleChanged{"J1", 2, protocol::ForegroundRole::Controller, false});
   EXPECT_EQ(f.app.foreground->role, protocol::ForegroundRole::Controller);
   EXPECT_FALSE(f.app.foreground->status_text);
-  EXPECT_TRUE(f.app.pending_role_requests.empty());
+  EXPECT_TRUE(f.app.link.pending_role_requests.empty());
 }
 
 }  // namespace

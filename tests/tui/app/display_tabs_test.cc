@@ -85,11 +85,11 @@ TEST(DisplayTabs, TailSubscribesOnceAndOutUnsubscribesAfterTheAck) {
   EXPECT_TRUE(f.sent().empty());
 
   f.respond(subscribe, ok::Ack{});
-  EXPECT_EQ(f.app.subscribed_outputs, std::vector<OutputTarget>{"J3"});
+  EXPECT_EQ(f.app.link.subscribed_outputs, std::vector<OutputTarget>{"J3"});
   sent = f.sent();
   ASSERT_EQ(describe(sent), (std::vector<std::string>{"Unsubscribe(output:J3)"}));
   f.respond(sent[0].id, ok::Ack{});
-  EXPECT_TRUE(f.app.subscribed_outputs.empty());
+  EXPECT_TRUE(f.app.link.subscribed_outputs.empty());
   EXPECT_TRUE(f.sent().empty());
   EXPECT_TRUE(f.app.main_view.records.size() == 3u);  // the subscriptions make no records
 }
@@ -133,10 +133,10 @@ TEST(DisplayTabs, FollowedJobsAreSubscribedAgainOnTheNextConnection) {
   f.respond(f.submit(":tail J2"), output("J2", ""));
   for (SentRequest& request : f.sent()) subscriptions.push_back(std::move(request));
   for (const SentRequest& request : subscriptions) f.respond(request.id, ok::Ack{});
-  EXPECT_EQ(f.app.subscribed_outputs, (std::vector<OutputTarget>{"J1", "J2"}));
+  EXPECT_EQ(f.app.link.subscribed_outputs, (std::vector<OutputTarget>{"J1", "J2"}));
 
   f.handle(app_event::Disconnected{});
-  EXPECT_TRUE(f.app.subscribed_outputs.empty());
+  EXPECT_TRUE(f.app.link.subscribed_outputs.empty());
   EXPECT_EQ(f.app.tabs.list.size(), 2u);
   EXPECT_TRUE(f.app.tabs.list[1].follow);
 
@@ -151,7 +151,7 @@ TEST(DisplayTabs, FollowedJobsAreSubscribedAgainOnTheNextConnection) {
 TEST(DisplayTabs, OfflineSynchronisationSendsNothingAndRemembersNothing) {
   AppFixture f;
   open_display_tab(f.app, "J1", OutputStream::Stdout, "x", false, true);
-  EXPECT_TRUE(f.app.pending_requests.empty());
+  EXPECT_TRUE(f.app.link.pending_requests.empty());
   EXPECT_TRUE(f.sent().empty());
 }
 

@@ -204,7 +204,7 @@ TEST(Events, ShuttingDownMarksTheLastCardAndGoesOffline) {
   f.connect();
   f.event(ev::ShuttingDown{"upgrade"});  // no card: nothing to append to
   EXPECT_TRUE(f.app.main_view.records.empty());
-  EXPECT_FALSE(f.app.connected);
+  EXPECT_FALSE(f.app.link.connected);
   EXPECT_FALSE(f.app.status_bar.connected);
 
   f.respond(f.submit(":help"), ok::EvalText{"usage"});

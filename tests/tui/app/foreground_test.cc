@@ -79,7 +79,7 @@ class ForegroundTest : public ::testing::Test {
 };
 
 TEST_F(ForegroundTest, AttachFeedsTheSnapshotToAScreenSizedFromTheTerminal) {
-  f.app.pending_role_requests[90] = PendingRoleRequest{"J0", 1};
+  f.app.link.pending_role_requests[90] = PendingRoleRequest{"J0", 1};
   EXPECT_EQ(attach(attachment_info("J1", 4, ForegroundRole::Controller, false, "$ \x1b[1mls")),
             (std::vector<std::string>{"FgResize(78x21)"}));
   ASSERT_TRUE(f.app.foreground);
@@ -91,7 +91,7 @@ TEST_F(ForegroundTest, AttachFeedsTheSnapshotToAScreenSizedFromTheTerminal) {
   EXPECT_EQ(attachment.attachment_id, 4u);
   EXPECT_EQ(attachment.record, 0u);
   EXPECT_FALSE(attachment.status_text);
-  EXPECT_TRUE(f.app.pending_role_requests.empty());
+  EXPECT_TRUE(f.app.link.pending_role_requests.empty());
   EXPECT_EQ(f.last_record().status, RecordStatus::Streaming);
 
   // An observer says nothing about its size; a 1 x 1 terminal gives the smallest screen, one
@@ -189,8 +189,8 @@ TEST_F(ForegroundTest, ExitGivesTheCardItsStatusAndTheLastScreen) {
     AppFixture g;
     g.connect();
     g.respond(g.submit(":fg J1"), attachment_info("J1", 6, ForegroundRole::Controller, false));
-    g.app.pending_role_requests[50] = PendingRoleRequest{"J1", 6};
-    g.app.pending_role_requests[51] = PendingRoleRequest{"J2", 6};
+    g.app.link.pending_role_requests[50] = PendingRoleRequest{"J1", 6};
+    g.app.link.pending_role_requests[51] = PendingRoleRequest{"J2", 6};
     g.event(event::FgOutput{"J1", 6, bytes_of("\x1b[32mok\x1b[m")});
     const std::string last_screen = g.app.foreground->screen.formatted_contents();
     const int rows = g.app.foreground->screen.rows();
@@ -211,8 +211,8 @@ TEST_F(ForegroundTest, ExitGivesTheCardItsStatusAndTheLastScreen) {
       ++blank_rows;
     }
     EXPECT_EQ(blank_rows, size_t(rows - 1)) << c.reason;
-    EXPECT_EQ(g.app.pending_role_requests.size(), 1u);
-    EXPECT_EQ(g.app.pending_role_requests.count(51), 1u);
+    EXPECT_EQ(g.app.link.pending_role_requests.size(), 1u);
+    EXPECT_EQ(g.app.link.pending_role_requests.count(51), 1u);
   }
 }
 
@@ -292,7 +292,7 @@ TEST_F(ForegroundTest, TheControllerTypesIntoTheJobInItsCursorMode) {
   f.event(event::FgOutput{"J1", 1, bytes_of("\x1b[?1h")});
   f.key(press(Key::Up));
   EXPECT_EQ(sent(), (std::vector<std::string>{"FgInput(\x1bOA)"}));
-  EXPECT_TRUE(f.app.pending_requests.empty());  // never tracked
+  EXPECT_TRUE(f.app.link.pending_requests.empty());  // never tracked
   EXPECT_FALSE(f.app.should_quit);
   EXPECT_FALSE(f.app.kill_picker.open);
 }
@@ -383,10 +383,10 @@ TEST_F(ForegroundTest, CtrlBracketExplainsWhyNothingWasSent) {
   f.wire.fill();
   f.key(ctrl(U']'));
   EXPECT_EQ(f.app.foreground->status_text, "claim control failed: writer queue is full");
-  EXPECT_TRUE(f.app.pending_role_requests.empty());
+  EXPECT_TRUE(f.app.link.pending_role_requests.empty());
 
   f.app.foreground->role = ForegroundRole::Controller;
-  f.app.connection.reset();
+  f.app.link.connection.reset();
   f.key(ctrl(U']'));
   EXPECT_EQ(f.app.foreground->status_text, "release control failed: kovd is offline");
   f.key(ctrl(U'z'));  // offline: dropped without a word

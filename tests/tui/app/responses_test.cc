@@ -45,7 +45,7 @@ TEST(Responses, RecordsOfVisibleCommands) {
     EXPECT_EQ(f.last_record().body, c.body) << c.input;
     EXPECT_EQ(f.last_record().status, c.status) << c.input;
     EXPECT_EQ(f.last_record().label, c.label) << c.input;
-    EXPECT_TRUE(f.app.pending_requests.empty());
+    EXPECT_TRUE(f.app.link.pending_requests.empty());
   }
 }
 
@@ -59,7 +59,7 @@ TEST(Responses, ErrorsBecomeRecordsForCommandsAndLogLinesForTheRest) {
   EXPECT_FALSE(f.last_record().label);
 
   f.handle(app_event::Disconnected{});
-  f.app.connection = f.wire.handle();
+  f.app.link.connection = f.wire.handle();
   f.handle(app_event::Connected{});
   std::vector<SentRequest> startup = f.sent();
   ASSERT_EQ(startup.size(), 3u);
@@ -93,7 +93,7 @@ TEST(Responses, PongAndRoleChangesAnsweringACommandLeaveNoRecord) {
   f.respond(f.submit(":ping"), ok::Pong{"0.1.1"});
   f.respond(f.submit(":claim"), ok::FgRoleChanged{"J1", 1});
   EXPECT_TRUE(f.app.main_view.records.empty());
-  EXPECT_TRUE(f.app.pending_requests.empty());
+  EXPECT_TRUE(f.app.link.pending_requests.empty());
 }
 
 TEST(Responses, JobCreatedMakesAJobCard) {
@@ -218,7 +218,7 @@ TEST(Responses, ScriptCreatedWithASubmitErrorIsAnError) {
 
 TEST(Responses, JobListReplacesTheJobsEvenForASilentRefresh) {
   AppFixture f;
-  f.app.connection = f.wire.handle();
+  f.app.link.connection = f.wire.handle();
   f.handle(app_event::Connected{});
   std::vector<SentRequest> startup = f.sent();
   f.respond(startup[1].id, std::vector<protocol::JobInfo>{job_info("J1", js::Done{}, "a"),

@@ -42,7 +42,7 @@ TEST(Submission, ALineIsSentUntrimmedInThePromptModeAndTracked) {
   const auto& eval = std::get<protocol::request::Eval>(sent[0].payload);
   EXPECT_EQ(eval.input, " */5 * * * * ls ");
   EXPECT_EQ(eval.mode, EvalMode::Cron);
-  const PendingRequest& pending = f.app.pending_requests.at(sent[0].id);
+  const PendingRequest& pending = f.app.link.pending_requests.at(sent[0].id);
   EXPECT_TRUE(is_command(pending));
   EXPECT_EQ(pending.mode, EvalMode::Cron);
   EXPECT_FALSE(pending.record);
@@ -93,7 +93,7 @@ TEST(Submission, UnsendableLinesBecomeErrorRecordsAtOnce) {
               "Warning: missing spaces around `->`; did you mean `x -> y`?\n\n" + c.body);
     EXPECT_EQ(f.last_record().status, RecordStatus::Error);
     EXPECT_FALSE(f.last_record().label);
-    EXPECT_TRUE(f.app.pending_requests.empty());
+    EXPECT_TRUE(f.app.link.pending_requests.empty());
   }
 }
 
@@ -110,7 +110,7 @@ TEST(Submission, ALineTooLargeForOneFrameIsRefusedAndTheNextOneSent) {
       << body.substr(0, 200);
   EXPECT_TRUE(body.ends_with(" bytes (max 16777216)")) << body.substr(0, 200);
   EXPECT_EQ(f.last_record().status, RecordStatus::Error);
-  EXPECT_TRUE(f.app.pending_requests.empty());
+  EXPECT_TRUE(f.app.link.pending_requests.empty());
   EXPECT_TRUE(f.app.status_bar.idle);
   EXPECT_TRUE(f.sent().empty());
 
@@ -127,7 +127,7 @@ TEST(Submission, ClearWhilePendingChangesNothing) {
   f.app.input_line.text = "half typed";
   f.handle(app_event::Submit{":clear"});
   EXPECT_EQ(f.app.input_line.text, "half typed");
-  EXPECT_EQ(f.app.pending_requests.size(), 1u);
+  EXPECT_EQ(f.app.link.pending_requests.size(), 1u);
   EXPECT_TRUE(f.sent().empty());
 }
 
@@ -152,7 +152,7 @@ TEST(Submission, Restart) {
   }
   {
     AppFixture f;
-    f.app.restart_hook = client::RestartHook(
+    f.app.link.restart_hook = client::RestartHook(
         [] { throw common::Error("exit status 1").context("run kovd restart"); });
     f.handle(app_event::Submit{":restart"});
     EXPECT_EQ(f.last_record().body,
@@ -162,7 +162,7 @@ TEST(Submission, Restart) {
     AppFixture f;
     f.connect();
     int calls = 0;
-    f.app.restart_hook = client::RestartHook([&calls] { ++calls; });
+    f.app.link.restart_hook = client::RestartHook([&calls] { ++calls; });
     f.app.main_view.scroll = 3;
     f.handle(app_event::Submit{":restart"});
     EXPECT_EQ(calls, 1);
@@ -170,7 +170,7 @@ TEST(Submission, Restart) {
     EXPECT_EQ(f.last_record().status, RecordStatus::Pending);
     EXPECT_EQ(f.app.main_view.scroll, 0u);
     EXPECT_TRUE(f.sent().empty());
-    EXPECT_TRUE(f.app.pending_requests.empty());
+    EXPECT_TRUE(f.app.link.pending_requests.empty());
     f.handle(app_event::Submit{":clear"});  // nothing tracks it, so clear works
     EXPECT_TRUE(f.app.main_view.records.empty());
   }

@@ -84,7 +84,7 @@ class TargetsDialogTest : public ::testing::Test {
       "socket = \"/run/lab.sock\"\n";
   common::Receiver<client::Connector> open_on_lab_from_local() {
     write_config(kLabConfig);
-    f.app.current_target = "local";
+    f.app.link.current_target = "local";
     auto receiver = install_reconnect_channel();
     open_on("lab");
     return receiver;
@@ -92,7 +92,7 @@ class TargetsDialogTest : public ::testing::Test {
 
   common::Receiver<client::Connector> install_reconnect_channel() {
     auto chan = common::bounded_chan<client::Connector>(8);
-    f.app.reconnect_sender = chan.sender;
+    f.app.link.reconnect_sender = chan.sender;
     return std::move(chan.receiver);
   }
 
@@ -105,7 +105,7 @@ class TargetsDialogTest : public ::testing::Test {
 
 TEST_F(TargetsDialogTest, WithoutAFileListsLocalAndTheSshHosts) {
   ssh_hosts("Host gpu1\nHost lab\n");
-  f.app.current_target = "local";
+  f.app.link.current_target = "local";
   open();
   EXPECT_EQ(f.app.focus, Focus::Main);
   EXPECT_EQ(lines(), (Strings{
@@ -349,8 +349,8 @@ TEST_F(TargetsDialogTest, SaveMessagesFollowTheCurrentTarget) {
   for (const Case& c : cases) {
     write_config(file);
     f.app.targets.dialog.reset();
-    f.app.current_target = c.current;
-    f.app.reconnect_sender.reset();
+    f.app.link.current_target = c.current;
+    f.app.link.reconnect_sender.reset();
     std::optional<common::Receiver<client::Connector>> receiver;
     if (c.sender) receiver = install_reconnect_channel();
     open_on("lab");
@@ -462,13 +462,13 @@ TEST_F(TargetsDialogTest, RReconnectsToTheSavedProfileOnce) {
 
   f.handle(app_event::ReconnectFailed{"refused"});
   EXPECT_EQ(dialog().note, "reconnect to `lab` failed: refused; retrying");
-  EXPECT_FALSE(f.app.connected);
+  EXPECT_FALSE(f.app.link.connected);
   testing::TestConnection second;
   f.handle(app_event::Reconnected{second.handle()});
-  EXPECT_EQ(f.app.current_target, "lab");
+  EXPECT_EQ(f.app.link.current_target, "lab");
   EXPECT_FALSE(f.app.targets.pending);
   EXPECT_EQ(dialog().note, "connected to `lab`");
-  EXPECT_TRUE(f.app.connected);
+  EXPECT_TRUE(f.app.link.connected);
   EXPECT_FALSE(second.take().empty());  // the new connection subscribes and refreshes
   // Saved and connected: the dialog now reads it as both.
   EXPECT_EQ(lines()[8 + 2 * dialog().selected],
@@ -482,7 +482,7 @@ TEST_F(TargetsDialogTest, AfterRToADeadProfileSavingTheOldOneOffersRBack) {
   f.key(press(Key::Enter));
   f.key(typed('R'));
   ASSERT_TRUE(receiver.try_recv());
-  EXPECT_EQ(f.app.current_target, "lab");
+  EXPECT_EQ(f.app.link.current_target, "lab");
   f.handle(app_event::Disconnected{});
   f.handle(app_event::ReconnectFailed{"connect to /run/lab.sock: refused"});
   EXPECT_EQ(lines()[1], "current session target: lab");
@@ -498,15 +498,15 @@ TEST_F(TargetsDialogTest, AfterRToADeadProfileSavingTheOldOneOffersRBack) {
   EXPECT_EQ(dialog().note, "reconnecting to `local`\u2026");
   testing::TestConnection back;
   f.handle(app_event::Reconnected{back.handle()});
-  EXPECT_EQ(f.app.current_target, "local");
+  EXPECT_EQ(f.app.link.current_target, "local");
   EXPECT_EQ(dialog().note, "connected to `local`");
-  EXPECT_TRUE(f.app.connected);
+  EXPECT_TRUE(f.app.link.connected);
 }
 
 TEST_F(TargetsDialogTest, ReconnectProblemsBecomeNotes) {
   const std::string file =
       "[transport]\nauto_detect_ssh = false\n[transport.profiles.lab]\ntransport = \"unix\"\n";
-  f.app.current_target = "local";
+  f.app.link.current_target = "local";
   // As a save leaves it: `lab` offered.
   auto offer = [&] {
     write_config(file);
@@ -546,7 +546,7 @@ TEST_F(TargetsDialogTest, ReconnectProblemsBecomeNotes) {
   EXPECT_EQ(dialog().note, "reconnect command could not be sent; try again");
 
   // Without a reconnect channel the note and the offer stay as they were.
-  f.app.reconnect_sender.reset();
+  f.app.link.reconnect_sender.reset();
   f.app.targets.pending.reset();
   offer();
   f.key(typed('r'));

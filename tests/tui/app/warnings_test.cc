@@ -26,10 +26,10 @@ TEST(Warnings, LoggedWithTheActionAndTheReason) {
   const Case cases[] = {
       {"list refresh on a full queue",
        [](AppFixture& f) {
-         f.app.connection = f.wire.handle();
+         f.app.link.connection = f.wire.handle();
          f.wire.fill();
          f.handle(app_event::Connected{});
-         EXPECT_TRUE(f.app.pending_requests.empty());
+         EXPECT_TRUE(f.app.link.pending_requests.empty());
        },
        {"failed to send core subscriptions: writer queue is full",
         "failed to send :jobs: writer queue is full"}},
@@ -42,7 +42,7 @@ TEST(Warnings, LoggedWithTheActionAndTheReason) {
        {"failed to send command: writer task is closed"}},
       {"silent request refused by the daemon",
        [](AppFixture& f) {
-         f.app.connection = f.wire.handle();
+         f.app.link.connection = f.wire.handle();
          f.handle(app_event::Connected{});
          f.respond_error(f.sent()[1].id, "BUSY", "later");
        },

@@ -22,7 +22,7 @@ TEST(SnapshotUpdate, FieldsFollowTheApp) {
   app.mode = protocol::EvalMode::Cron;
   app.focus = Focus::Sidebar;
   app.input_line.text = "a\nb";
-  app.connected = true;
+  app.link.connected = true;
   app.should_quit = true;
   app.terminal_width = 120;
   app.terminal_height = 40;

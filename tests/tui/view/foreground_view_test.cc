@@ -85,9 +85,9 @@ TEST(ForegroundView, TitleAndFooterFollowRoleControlAndNotes) {
     App app = attached_app(c.role, c.control_available, "");
     app.foreground->snapshot_truncated = c.truncated;
     app.foreground->status_text = c.status;
-    app.session_name = c.session;
-    if (c.pending) app.pending_role_requests[4] = PendingRoleRequest{"J3", 9, *c.pending};
-    app.pending_role_requests[2] = PendingRoleRequest{"J3", 8};  // another attachment's
+    app.link.session_name = c.session;
+    if (c.pending) app.link.pending_role_requests[4] = PendingRoleRequest{"J3", 9, *c.pending};
+    app.link.pending_role_requests[2] = PendingRoleRequest{"J3", 8};  // another attachment's
     const term::Buffer screen = draw(app, 120, 6);
     EXPECT_EQ(screen_text(screen, 1, 0, std::uint16_t(c.title.size())).substr(0, c.title.size()),
               c.title);

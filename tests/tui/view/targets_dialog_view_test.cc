@@ -14,7 +14,7 @@ using client::ProfileSource;
 // key help line takes two rows.
 TEST(TargetsDialogView, ShowsTheDialogTextAndOffersWhatEnterAndRDo) {
   App app = make_app();
-  app.current_target = "local";
+  app.link.current_target = "local";
   TargetsDialog dialog;
   dialog.source_path = "/etc/kov/client.toml";
   dialog.rows = {

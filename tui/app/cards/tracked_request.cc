@@ -6,17 +6,17 @@
 namespace kov::tui {
 
 std::variant<std::uint32_t, std::string> queue_request(App& app, protocol::RequestPayload request) {
-  client::EnqueueResult result = client::enqueue_request(*app.connection, std::move(request));
+  client::EnqueueResult result = client::enqueue_request(*app.link.connection, std::move(request));
   if (auto* id = std::get_if<std::uint32_t>(&result)) return *id;
   return client::enqueue_error_text(std::get<client::EnqueueError>(result));
 }
 
 bool send_tracked_request(App& app, protocol::RequestPayload request, std::string_view label,
                           PendingRequest pending) {
-  if (!app.connection) return false;
+  if (!app.link.connection) return false;
   auto queued = queue_request(app, std::move(request));
   if (auto* id = std::get_if<std::uint32_t>(&queued)) {
-    app.pending_requests.insert_or_assign(*id, std::move(pending));
+    app.link.pending_requests.insert_or_assign(*id, std::move(pending));
     return true;
   }
   common::log_event(common::LogLevel::Warn, "app",

@@ -9,7 +9,7 @@ namespace kov::tui {
 namespace {
 
 void set_connected(App& app, bool connected) {
-  app.connected = connected;
+  app.link.connected = connected;
   apply_status_bar_update(app.status_bar, status_bar_update::SetConnected{connected});
 }
 
@@ -25,8 +25,8 @@ void refresh_connection(App& app) {
 
 void go_offline(App& app) {
   set_connected(app, false);
-  app.connection.reset();
-  app.subscribed_outputs.clear();
+  app.link.connection.reset();
+  app.link.subscribed_outputs.clear();
   app.cards.early_script_finishes.clear();
 }
 
@@ -37,8 +37,8 @@ void handle_connected(App& app) {
 }
 
 void handle_disconnected(App& app) {
-  auto pending = std::move(app.pending_requests);
-  app.pending_requests.clear();
+  auto pending = std::move(app.link.pending_requests);
+  app.link.pending_requests.clear();
   for (auto& [id, request] : pending) {
     if (is_command(request)) {
       complete_command_record(app, request, "Error [transport]: kovd disconnected",
@@ -47,7 +47,7 @@ void handle_disconnected(App& app) {
   }
   update_idle(app);
   app.foreground.reset();
-  app.pending_role_requests.clear();
+  app.link.pending_role_requests.clear();
   go_offline(app);
   app.kill_picker = KillPicker{};
 }
@@ -64,12 +64,12 @@ void handle_reconnect_failed(App& app, const std::string& error) {
 }
 
 void handle_reconnected(App& app, client::ConnectionHandle connection) {
-  app.connection = std::move(connection);
+  app.link.connection = std::move(connection);
   refresh_connection(app);
   std::optional<std::string> target = std::move(app.targets.pending);
   app.targets.pending.reset();
   if (!target) return;
-  app.current_target = *target;
+  app.link.current_target = *target;
   if (app.targets.dialog) app.targets.dialog->note = "connected to `" + *target + "`";
 }
 

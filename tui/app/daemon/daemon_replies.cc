@@ -230,10 +230,10 @@ void handle_ok(App& app, const std::optional<PendingRequest>& pending,
 void route_daemon_response(App& app, std::uint32_t id, protocol::ResponsePayload payload) {
   handle_role_response(app, id, payload);
   std::optional<PendingRequest> pending;
-  auto entry = app.pending_requests.find(id);
-  if (entry != app.pending_requests.end()) {
+  auto entry = app.link.pending_requests.find(id);
+  if (entry != app.link.pending_requests.end()) {
     pending = std::move(entry->second);
-    app.pending_requests.erase(entry);
+    app.link.pending_requests.erase(entry);
   }
   update_idle(app);
   handle_daemon_response(app, std::move(pending), std::move(payload));
@@ -255,7 +255,8 @@ void handle_daemon_response(App& app, std::optional<PendingRequest> pending,
 }
 
 void handle_ack(App& app, const PendingRequest& pending) {
-  std::set<OutputTarget> targets(app.subscribed_outputs.begin(), app.subscribed_outputs.end());
+  std::set<OutputTarget> targets(app.link.subscribed_outputs.begin(),
+                                 app.link.subscribed_outputs.end());
   if (const auto* sub = std::get_if<pending_kind::OutputSubscribe>(&pending.kind)) {
     targets.insert(sub->target);
   } else if (const auto* unsub = std::get_if<pending_kind::OutputUnsubscribe>(&pending.kind)) {
@@ -351,8 +352,9 @@ void apply_script_finished(App& app, std::string_view script_id,
                            protocol::ScriptFinishStatus status, std::int32_t exit_code,
                            std::optional<std::uint64_t> failed_item_index) {
   if (append_script_finish(app, script_id, status, exit_code, failed_item_index)) return;
-  bool command_pending = std::any_of(app.pending_requests.begin(), app.pending_requests.end(),
-                                     [](const auto& entry) { return is_command(entry.second); });
+  bool command_pending =
+      std::any_of(app.link.pending_requests.begin(), app.link.pending_requests.end(),
+                  [](const auto& entry) { return is_command(entry.second); });
   if (!command_pending) return;
   app.cards.early_script_finishes.remember(script_id,
                                            EarlyScriptFinish{status, exit_code, failed_item_index});
@@ -454,7 +456,7 @@ void handle_daemon_event(App& app, protocol::EventPayload payload) {
             apply_main_view_update(app.main_view,
                                    main_view_update::AppendToLast{"\u26A0 Daemon shutting down: " +
                                                                   shutting_down.reason});
-            app.connected = false;
+            app.link.connected = false;
             app.cards.early_script_finishes.clear();
             apply_status_bar_update(app.status_bar, status_bar_update::SetConnected{false});
           },

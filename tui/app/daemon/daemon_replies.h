@@ -12,18 +12,18 @@
 namespace kov::tui {
 
 // The reply to request `id`: a claim or release of control goes to the attached job; a tracked
-// request's pending entry is taken out of App::pending_requests (the idle flag follows), then the
-// reply is handled with it.
+// request's pending entry is taken out of App::link.pending_requests (the idle flag follows), then
+// the reply is handled with it.
 void route_daemon_response(App& app, std::uint32_t id, protocol::ResponsePayload payload);
 
-// A reply whose pending entry (if any) was already taken out of App::pending_requests.
+// A reply whose pending entry (if any) was already taken out of App::link.pending_requests.
 void handle_daemon_response(App& app, std::optional<PendingRequest> pending,
                             protocol::ResponsePayload payload);
 
 void handle_daemon_event(App& app, protocol::EventPayload payload);
 
 // The subscription side of an Ack: the acknowledged output target joins or leaves
-// App::subscribed_outputs, then the subscriptions are re-synchronised.
+// App::link.subscribed_outputs, then the subscriptions are re-synchronised.
 void handle_ack(App& app, const PendingRequest& pending);
 
 // The record of `job_id` when one in mode Job is labelled with it, else a new Pending one made

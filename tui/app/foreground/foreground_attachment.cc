@@ -39,7 +39,7 @@ void attach_foreground(App& app, const protocol::ForegroundAttachmentInfo& info,
   attachment.screen = TerminalEmulator(foreground_screen_rows(app.terminal_height),
                                        foreground_screen_columns(app.terminal_width));
   attachment.screen.feed(info.snapshot);
-  app.pending_role_requests.clear();
+  app.link.pending_role_requests.clear();
   attachment.record = record;
   attachment.job_id = info.id;
   attachment.attachment_id = info.attachment_id;
@@ -96,10 +96,10 @@ void role_request_failed(App& app, const PendingRoleRequest& request, std::strin
 }
 
 void handle_role_response(App& app, std::uint32_t id, const protocol::ResponsePayload& payload) {
-  auto role = app.pending_role_requests.find(id);
-  if (role == app.pending_role_requests.end()) return;
+  auto role = app.link.pending_role_requests.find(id);
+  if (role == app.link.pending_role_requests.end()) return;
   PendingRoleRequest request = std::move(role->second);
-  app.pending_role_requests.erase(role);
+  app.link.pending_role_requests.erase(role);
   if (const auto* error = std::get_if<protocol::ResponseError>(&payload)) {
     role_request_failed(app, request, error->code, error->message);
     return;
@@ -136,7 +136,7 @@ void apply_foreground_exited(App& app, std::string_view job_id, std::uint64_t at
   if (!matches(app, job_id, attachment_id)) return;
   ForegroundAttachment attachment = std::move(*app.foreground);
   app.foreground.reset();
-  std::erase_if(app.pending_role_requests, [&](const auto& entry) {
+  std::erase_if(app.link.pending_role_requests, [&](const auto& entry) {
     return entry.second.job_id == attachment.job_id &&
            entry.second.attachment_id == attachment.attachment_id;
   });

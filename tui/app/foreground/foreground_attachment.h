@@ -33,8 +33,8 @@ void apply_role_changed(App& app, std::string_view job_id, std::uint64_t attachm
 void role_request_failed(App& app, const PendingRoleRequest& request, std::string_view code,
                          std::string_view message);
 // The reply to request `id` when it is a claim or release of control in flight: the request
-// leaves App::pending_role_requests, and an error, or an Ok other than the FgRoleChanged of its
-// job and attachment, fails it. Any other reply is left alone.
+// leaves App::link.pending_role_requests, and an error, or an Ok other than the FgRoleChanged of
+// its job and attachment, fails it. Any other reply is left alone.
 void handle_role_response(App& app, std::uint32_t id, const protocol::ResponsePayload& payload);
 void apply_foreground_output(App& app, std::string_view job_id, std::uint64_t attachment_id,
                              std::span<const std::uint8_t> data);

@@ -104,7 +104,7 @@ void toggle_foreground_control(App& app) {
     return;
   }
   const std::string label = observer ? "claim control" : "release control";
-  if (!app.connection) {
+  if (!app.link.connection) {
     attachment.status_text = label + " failed: kovd is offline";
     return;
   }
@@ -117,14 +117,14 @@ void toggle_foreground_control(App& app) {
     return;
   }
   attachment.status_text.reset();
-  app.pending_role_requests[std::get<std::uint32_t>(queued)] = PendingRoleRequest{
+  app.link.pending_role_requests[std::get<std::uint32_t>(queued)] = PendingRoleRequest{
       attachment.job_id, attachment.attachment_id,
       observer ? protocol::ForegroundRole::Controller : protocol::ForegroundRole::Observer};
 }
 
 std::optional<protocol::ForegroundRole> pending_role_change(const App& app, std::string_view job_id,
                                                             std::uint64_t attachment_id) {
-  for (const auto& [id, request] : app.pending_role_requests) {
+  for (const auto& [id, request] : app.link.pending_role_requests) {
     if (request.job_id == job_id && request.attachment_id == attachment_id) {
       return request.requested_role;
     }
@@ -133,7 +133,7 @@ std::optional<protocol::ForegroundRole> pending_role_change(const App& app, std:
 }
 
 void send_foreground_request(App& app, protocol::RequestPayload request, std::string_view label) {
-  if (!app.connection) return;
+  if (!app.link.connection) return;
   auto queued = queue_request(app, std::move(request));
   if (const auto* refusal = std::get_if<std::string>(&queued)) {
     common::log_event(common::LogLevel::Warn, "app",

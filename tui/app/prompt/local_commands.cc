@@ -17,14 +17,14 @@ void send_command(App& app, std::string text) {
   pending.warnings = text.empty() ? std::vector<std::string>{} : check_chain_spacing(text);
   pending.input = text;
   pending.mode = app.mode;
-  if (!app.connection) {
+  if (!app.link.connection) {
     complete_command_record(app, pending, "Error [offline]: kovd is not connected",
                             RecordStatus::Error, std::nullopt);
     return;
   }
   auto queued = queue_request(app, protocol::request::Eval{std::move(text), app.mode});
   if (auto* id = std::get_if<std::uint32_t>(&queued)) {
-    app.pending_requests.insert_or_assign(*id, std::move(pending));
+    app.link.pending_requests.insert_or_assign(*id, std::move(pending));
     update_idle(app);
     return;
   }
@@ -55,12 +55,12 @@ void restart_daemon(App& app) {
   record.status = RecordStatus::Pending;
   size_t index = append_record(app.main_view, std::move(record));
   CommandRecord& restart = app.main_view.records[index];
-  if (!app.restart_hook) {
+  if (!app.link.restart_hook) {
     restart.body = "Error [restart]: restart is unavailable for this session";
     restart.status = RecordStatus::Error;
     return;
   }
-  std::optional<common::Error> error = (*app.restart_hook)();
+  std::optional<common::Error> error = (*app.link.restart_hook)();
   CommandRecord& after = app.main_view.records[index];
   if (error) {
     after.body = "Error [restart]: failed to restart daemon: " + common::one_line(*error);
@@ -71,7 +71,7 @@ void restart_daemon(App& app) {
 }
 
 void clear_command_log(App& app) {
-  if (!app.pending_requests.empty()) return;
+  if (!app.link.pending_requests.empty()) return;
   app.main_view.records.clear();
   app.main_view.scroll = 0;
   clear_display_tabs(app);

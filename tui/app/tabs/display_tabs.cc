@@ -149,10 +149,11 @@ void sync_output_subscriptions(App& app) {
     if (const auto* target = stream_target(tab); target && tab.follow)
       wanted.insert(target->job_id);
   }
-  std::set<std::string> subscribed(app.subscribed_outputs.begin(), app.subscribed_outputs.end());
+  std::set<std::string> subscribed(app.link.subscribed_outputs.begin(),
+                                   app.link.subscribed_outputs.end());
   std::set<std::string> pending_subscribe;
   std::set<std::string> pending_unsubscribe;
-  for (const auto& [id, pending] : app.pending_requests) {
+  for (const auto& [id, pending] : app.link.pending_requests) {
     if (const auto* sub = std::get_if<pending_kind::OutputSubscribe>(&pending.kind)) {
       pending_subscribe.insert(sub->target);
     } else if (const auto* unsub = std::get_if<pending_kind::OutputUnsubscribe>(&pending.kind)) {
@@ -214,7 +215,7 @@ std::optional<client::SubscriptionChannel> parse_output_target(std::string_view 
 }
 
 void apply_subscribed_outputs(App& app, const std::set<OutputTarget>& targets) {
-  app.subscribed_outputs.assign(targets.begin(), targets.end());
+  app.link.subscribed_outputs.assign(targets.begin(), targets.end());
 }
 
 void subscribe_core_channels(App& app) {

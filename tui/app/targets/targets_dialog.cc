@@ -134,12 +134,12 @@ void reconnect_to_target(App& app) {
     app.targets.dialog->reconnect_offer.reset();
     return;
   }
-  if (app.session_name) {
-    connector = client::session_binding_connector(std::move(*connector), *app.session_name,
-                                                  app.session_refresh);
+  if (app.link.session_name) {
+    connector = client::session_binding_connector(std::move(*connector), *app.link.session_name,
+                                                  app.link.session_refresh);
   }
-  if (!app.reconnect_sender) return;
-  if (app.reconnect_sender->try_send(std::move(*connector))) {
+  if (!app.link.reconnect_sender) return;
+  if (app.link.reconnect_sender->try_send(std::move(*connector))) {
     app.targets.dialog->note = "reconnect command could not be sent; try again";
     app.targets.dialog->reconnect_offer.reset();
     return;
@@ -148,7 +148,7 @@ void reconnect_to_target(App& app) {
   // alone, retrying until it succeeds, so this is the session's target. A later save compares
   // with it, and offers R back to the profile that was left.
   app.targets.pending = name;
-  app.current_target = name;
+  app.link.current_target = name;
   app.targets.dialog->note = "reconnecting to `" + name + "`\u2026";
   app.targets.dialog->reconnect_offer.reset();
 }

@@ -60,11 +60,11 @@ TargetSettings write_default_profile(const TargetsDialog& dialog, const std::str
 
 std::string saved_message(const App& app, const std::string& name, const std::string& shown_path,
                           bool offer) {
-  if (!app.current_target) {
+  if (!app.link.current_target) {
     return fmt::format("saved default profile `{}` to {}; reconnect/restart kov to apply", name,
                        shown_path);
   }
-  if (*app.current_target == name) {
+  if (*app.link.current_target == name) {
     return fmt::format("saved default profile `{}` to {}; current session already uses it", name,
                        shown_path);
   }
@@ -72,11 +72,11 @@ std::string saved_message(const App& app, const std::string& name, const std::st
     return fmt::format(
         "saved default profile `{}` to {}; current session still uses `{}`. Press R to reconnect "
         "now",
-        name, shown_path, *app.current_target);
+        name, shown_path, *app.link.current_target);
   }
   return fmt::format(
       "saved default profile `{}` to {}; current session still uses `{}` until reconnect/restart",
-      name, shown_path, *app.current_target);
+      name, shown_path, *app.link.current_target);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ void save_default_target(App& app) {
     return leave_note("save failed: " + common::error_from_exception(e).message());
   }
   const client::ProfileEntry* row = first_row_named(saved.rows, name);
-  const bool offer = row && app.reconnect_sender && row->usable();
+  const bool offer = row && app.link.reconnect_sender && row->usable();
   std::string note = saved_message(app, name, shorten_home_path(saved.source_path), offer);
   const bool offers_reconnect = note.ends_with("Press R to reconnect now");
   const client::ProfileEntry* default_row = first_row_named(saved.rows, saved.default_profile);

@@ -65,7 +65,7 @@ std::optional<TargetsDialogText> targets_dialog_lines(const App& app) {
   const TargetsDialog& dialog = *app.targets.dialog;
   std::vector<std::string> lines;
   lines.push_back("source: " + shown(shorten_home_path(dialog.source_path)));
-  lines.push_back("current session target: " + shown(app.current_target.value_or("n/a")));
+  lines.push_back("current session target: " + shown(app.link.current_target.value_or("n/a")));
   lines.push_back("default on next launch: " + shown(dialog.default_profile));
   lines.push_back(std::string("ssh auto-detection: ") +
                   (dialog.auto_detect_ssh ? "enabled (~/.ssh/config)" : "disabled"));
@@ -85,7 +85,8 @@ std::optional<TargetsDialogText> targets_dialog_lines(const App& app) {
     const ProfileEntry& row = dialog.rows[i];
     out.row_starts.push_back(lines.size());
     lines.push_back(fmt::format("{} {} ({}){}", i == dialog.selected ? ">" : " ", shown(row.name),
-                                shown(row.kind.label()), tags_of(row, dialog, app.current_target)));
+                                shown(row.kind.label()),
+                                tags_of(row, dialog, app.link.current_target)));
     lines.push_back("    " + shown(row.detail));
   }
   if (dialog.note) {
