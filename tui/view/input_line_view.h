@@ -6,7 +6,7 @@
 // a wrapping paragraph from its first row; the area does not scroll, so rows below it are not
 // seen, wherever the cursor is.
 
-#include "tui/app/state/input_line.h"
+#include "tui/app/state/screen/input_line.h"
 #include "tui/term/buffer.h"
 #include "tui/term/rect.h"
 #include "tui/term/text.h"

@@ -4,7 +4,7 @@
 // puts them from the sidebar's offset and selection; the App keeps that offset (it moves it by the
 // same rule after each event), so clicks map rows as drawn.
 
-#include "tui/app/state/sidebar.h"
+#include "tui/app/state/lists/sidebar.h"
 #include "tui/term/buffer.h"
 #include "tui/term/rect.h"
 

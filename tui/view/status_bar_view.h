@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tui/app/state/status_bar.h"
+#include "tui/app/state/screen/status_bar.h"
 #include "tui/term/buffer.h"
 #include "tui/term/rect.h"
 

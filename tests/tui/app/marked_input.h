@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tui/app/state/input_line.h"
+#include "tui/app/state/screen/input_line.h"
 
 namespace kov::tui::testing {
 

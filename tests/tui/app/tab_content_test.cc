@@ -1,7 +1,7 @@
 // A display tab's content at the sizes real jobs reach: converted as it arrives, bounded to the
 // last 16 MiB and 200,000 lines.
 
-#include "tui/app/state/tab_content.h"
+#include "tui/app/state/tabs/tab_content.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tui/view/screen_text.h"
-#include "tui/app/state/display_tab.h"
+#include "tui/app/state/tabs/display_tab.h"
 
 namespace kov::tui::testing {
 namespace {

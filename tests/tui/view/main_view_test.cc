@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "tests/tui/view/screen_text.h"
-#include "tui/app/state/display_tab.h"
+#include "tui/app/state/tabs/display_tab.h"
 #include "tui/app/tabs/display_tabs.h"
 #include "tui/term/diff_writer.h"
 #include "tui/term/unicode.h"

@@ -13,8 +13,8 @@
 #include "protocol/job_info.h"
 #include "protocol/job_status.h"
 #include "protocol/script_records.h"
-#include "tui/app/state/command_record.h"
-#include "tui/app/state/job_rows.h"
+#include "tui/app/state/lists/job_rows.h"
+#include "tui/app/state/screen/command_record.h"
 
 namespace kov::tui {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "tui/app/app_event.h"
-#include "tui/app/state/input_line.h"
+#include "tui/app/state/screen/input_line.h"
 #include "tui/term/event.h"
 
 namespace kov::tui {

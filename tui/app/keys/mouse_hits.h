@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tui/app/app_event.h"
-#include "tui/app/state/command_record.h"
-#include "tui/app/state/display_tab.h"
-#include "tui/app/state/status_bar.h"
+#include "tui/app/state/screen/command_record.h"
+#include "tui/app/state/screen/status_bar.h"
+#include "tui/app/state/tabs/display_tab.h"
 #include "tui/term/rect.h"
 
 namespace kov::tui {

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "tui/app/app_event.h"
-#include "tui/app/state/command_record.h"
-#include "tui/app/state/sidebar.h"
+#include "tui/app/state/lists/sidebar.h"
+#include "tui/app/state/screen/command_record.h"
 #include "tui/term/event.h"
 
 namespace kov::tui {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tui/app/app_event.h"
-#include "tui/app/state/kill_picker_state.h"
+#include "tui/app/state/lists/kill_picker_state.h"
 
 namespace kov::tui {
 

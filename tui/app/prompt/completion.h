@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "protocol/eval_mode.h"
-#include "tui/app/state/input_line.h"
+#include "tui/app/state/screen/input_line.h"
 
 namespace kov::tui {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tui/app/state/clipboard_write.h"
+#include "tui/app/state/screen/clipboard_write.h"
 
 namespace kov::tui {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "protocol/eval_mode.h"
-#include "tui/app/state/command_record.h"
+#include "tui/app/state/screen/command_record.h"
 #include "tui/term/rect.h"
 
 namespace kov::tui {

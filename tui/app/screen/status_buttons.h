@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tui/app/app_event.h"
-#include "tui/app/state/status_bar.h"
+#include "tui/app/state/screen/status_bar.h"
 #include "tui/term/color.h"
 
 namespace kov::tui {

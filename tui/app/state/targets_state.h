@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tui/app/state/focus_state.h"
+#include "tui/app/state/screen/focus_state.h"
 #include "tui/app/state/targets_dialog_state.h"
 
 namespace kov::tui {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/app/state/display_tab.h"
+#include "tui/app/state/tabs/display_tab.h"
 
 namespace kov::tui {
 

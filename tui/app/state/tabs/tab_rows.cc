@@ -1,4 +1,4 @@
-#include "tui/app/state/tab_rows.h"
+#include "tui/app/state/tabs/tab_rows.h"
 
 #include <fmt/format.h>
 

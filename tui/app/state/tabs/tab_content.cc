@@ -1,4 +1,4 @@
-#include "tui/app/state/tab_content.h"
+#include "tui/app/state/tabs/tab_content.h"
 
 #include <algorithm>
 #include <atomic>

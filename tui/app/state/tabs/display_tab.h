@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "protocol/event_payload.h"
-#include "tui/app/state/tab_content.h"
-#include "tui/app/state/tab_rows.h"
+#include "tui/app/state/tabs/tab_content.h"
+#include "tui/app/state/tabs/tab_rows.h"
 
 namespace kov::tui {
 

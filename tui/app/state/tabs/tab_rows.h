@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/app/state/tab_content.h"
+#include "tui/app/state/tabs/tab_content.h"
 #include "tui/term/line_wrap.h"
 
 namespace kov::tui {

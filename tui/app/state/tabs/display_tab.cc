@@ -1,4 +1,4 @@
-#include "tui/app/state/display_tab.h"
+#include "tui/app/state/tabs/display_tab.h"
 
 namespace kov::tui {
 

@@ -8,7 +8,7 @@
 #include "protocol/cron_info.h"
 #include "protocol/job_status.h"
 #include "protocol/open_hint.h"
-#include "tui/app/state/row_list.h"
+#include "tui/app/state/lists/row_list.h"
 
 namespace kov::tui {
 

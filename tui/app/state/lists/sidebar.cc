@@ -1,4 +1,4 @@
-#include "tui/app/state/sidebar.h"
+#include "tui/app/state/lists/sidebar.h"
 
 namespace kov::tui {
 

@@ -1,4 +1,4 @@
-#include "tui/app/state/input_line.h"
+#include "tui/app/state/screen/input_line.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tui/app/state/command_record.h"
+#include "tui/app/state/screen/command_record.h"
 
 namespace kov::tui {
 

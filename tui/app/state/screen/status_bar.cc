@@ -1,4 +1,4 @@
-#include "tui/app/state/status_bar.h"
+#include "tui/app/state/screen/status_bar.h"
 
 namespace kov::tui {
 
