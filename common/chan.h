@@ -116,16 +116,10 @@ class Sender {
 
   // Queues `value` without waiting; none on success, else the value with the reason.
   std::optional<Unsent<T>> try_send(T value) const {
-    std::vector<std::weak_ptr<asio::steady_timer>> waiters;
-    {
-      std::lock_guard lock(state_->mutex);
-      if (!state_->receiver_alive) return Unsent<T>{SendError::Closed, std::move(value)};
-      if (state_->full()) return Unsent<T>{SendError::Full, std::move(value)};
-      state_->items.push_back(std::move(value));
-      waiters = state_->take_waiters();
-    }
-    state_->available.notify_one();
-    chan_detail::wake(std::move(waiters));
+    std::unique_lock lock(state_->mutex);
+    if (!state_->receiver_alive) return Unsent<T>{SendError::Closed, std::move(value)};
+    if (state_->full()) return Unsent<T>{SendError::Full, std::move(value)};
+    push_locked(lock, std::move(value));
     return std::nullopt;
   }
 
@@ -141,11 +135,7 @@ class Sender {
         std::unique_lock lock(state_->mutex);
         if (!state_->receiver_alive) co_return std::optional<T>(std::move(value));
         if (!state_->full()) {
-          state_->items.push_back(std::move(value));
-          std::vector<std::weak_ptr<asio::steady_timer>> waiters = state_->take_waiters();
-          lock.unlock();
-          state_->available.notify_one();
-          chan_detail::wake(std::move(waiters));
+          push_locked(lock, std::move(value));
           co_return std::nullopt;
         }
         if (timer) {
@@ -177,6 +167,16 @@ class Sender {
   template <class U>
   friend Chan<U> unbounded_chan();
   explicit Sender(std::shared_ptr<chan_detail::State<T>> state) : state_(std::move(state)) {}
+
+  // Queues `value` with the lock held (the queue has room), then releases the lock and wakes the
+  // receiver.
+  void push_locked(std::unique_lock<std::mutex>& lock, T value) const {
+    state_->items.push_back(std::move(value));
+    std::vector<std::weak_ptr<asio::steady_timer>> waiters = state_->take_waiters();
+    lock.unlock();
+    state_->available.notify_one();
+    chan_detail::wake(std::move(waiters));
+  }
 
   void release() {
     if (!state_) return;
