@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include "common/signal_action.h"
+
 namespace kov::common {
 namespace {
 
@@ -55,8 +57,7 @@ void end_children_with_program() {
     // Only over the default action: a signal the program was started with ignored stays ignored
     // (`nohup` ignores SIGHUP), and a handler already there (a sanitizer's) stays.
     struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
-        current.sa_handler != SIG_DFL) {
+    if (::sigaction(signal_number, nullptr, &current) != 0 || !is_default_action(current)) {
       continue;
     }
     ::sigaction(signal_number, &action, nullptr);

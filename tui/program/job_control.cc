@@ -14,6 +14,7 @@
 #include "common/error.h"
 #include "common/os_error.h"
 #include "common/owned_fd.h"
+#include "common/signal_action.h"
 #include "common/use_tuple.h"
 #include "tui/term/sequences.h"
 
@@ -38,8 +39,7 @@ void on_job_control(int signal_number) {
 
 // Installs the handler over the default disposition only; true when it did.
 bool catch_signal(int signal_number, struct sigaction& previous) {
-  if (::sigaction(signal_number, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) ||
-      previous.sa_handler != SIG_DFL) {
+  if (::sigaction(signal_number, nullptr, &previous) != 0 || !common::is_default_action(previous)) {
     return false;
   }
   struct sigaction action {};

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/program_end.h"
+#include "common/signal_action.h"
 
 namespace kov::tui::term {
 namespace {
@@ -108,8 +109,7 @@ void on_terminate() {
 
 // The default action, or the handler that ends the program's children and then the program.
 bool ends_the_program(const struct sigaction& action) {
-  const bool is_default = !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
-  return is_default || common::is_end_children_action(action);
+  return common::is_default_action(action) || common::is_end_children_action(action);
 }
 
 void install(int sig, bool only_over_default) {
