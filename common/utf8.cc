@@ -53,6 +53,13 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+size_t character_start(std::string_view text, size_t at) {
+  for (size_t back = 1; back <= 3 && back <= at; ++back) {
+    if (utf8_sequence_length(text.substr(at - back)) > back) return at - back;
+  }
+  return at;
+}
+
 std::string to_utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

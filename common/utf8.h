@@ -14,6 +14,11 @@ bool is_valid_utf8(std::string_view bytes);
 // replace (at least 1).
 size_t utf8_sequence_length(std::string_view bytes, size_t* invalid_len = nullptr);
 
+// The start of the character that holds byte `at` of `text`: the start of a valid UTF-8
+// sequence that begins before `at` and runs past it, else `at` itself (a byte that no such
+// sequence covers starts a character of its own).
+size_t character_start(std::string_view text, size_t at);
+
 // `bytes` as text: every maximal invalid subpart becomes one U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);
 

@@ -62,10 +62,14 @@ TEST(AppendUtf8, EncodesEachLengthAtItsBoundaries) {
     std::string bytes;
   };
   const Case cases[] = {
-      {U'\0', std::string(1, '\0')},  {0x7f, "\x7f"},
-      {0x80, "\xc2\x80"},             {0x7ff, "\xdf\xbf"},
-      {0x800, "\xe0\xa0\x80"},        {0xffff, "\xef\xbf\xbf"},
-      {0x10000, "\xf0\x90\x80\x80"},  {0x10ffff, "\xf4\x8f\xbf\xbf"},
+      {U'\0', std::string(1, '\0')},
+      {0x7f, "\x7f"},
+      {0x80, "\xc2\x80"},
+      {0x7ff, "\xdf\xbf"},
+      {0x800, "\xe0\xa0\x80"},
+      {0xffff, "\xef\xbf\xbf"},
+      {0x10000, "\xf0\x90\x80\x80"},
+      {0x10ffff, "\xf4\x8f\xbf\xbf"},
   };
   for (const Case& c : cases) {
     std::string out = "x";
@@ -74,3 +78,27 @@ TEST(AppendUtf8, EncodesEachLengthAtItsBoundaries) {
     EXPECT_TRUE(kov::common::is_valid_utf8(out));
   }
 }
+
+namespace kov::common {
+namespace {
+
+TEST(Utf8, CharacterStartBacksUpOnlyInsideAValidSequence) {
+  struct Case {
+    std::string text;
+    size_t at;
+    size_t start;
+  } cases[] = {
+      {"ab", 1, 1},
+      {"a\xC3\xA9", 2, 1},          // inside é
+      {"\xF0\x9F\x98\x80z", 3, 0},  // the last byte of a four-byte emoji
+      {"\xF0\x9F\x98\x80z", 4, 4},  // just after it
+      {"\x80\x80", 1, 1},           // lone continuation bytes start characters of their own
+      {"\xE2\x82", 1, 1},           // a truncated sequence is no sequence
+      {"\xC3\xA9", 0, 0},
+      {"\xC3\xA9", 2, 2},  // the end of the text
+  };
+  for (const auto& c : cases) EXPECT_EQ(character_start(c.text, c.at), c.start) << c.text;
+}
+
+}  // namespace
+}  // namespace kov::common

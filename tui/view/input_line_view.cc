@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "common/white_space.h"
 #include "tui/app/screen/screen_layout.h"
 #include "tui/term/widgets.h"
@@ -19,12 +20,7 @@ const term::Style kCursor = term::fg_bg(term::Color::Black, term::Color::White);
 // Whether byte `at` of `text` starts a character: it lies inside no valid UTF-8 sequence that
 // starts before it (a byte that starts none is a character of its own).
 bool character_start(std::string_view text, size_t at) {
-  for (size_t back = 1; back <= 3 && back <= at; ++back) {
-    size_t len = 0;
-    common::decode_code_point(text, at - back, &len);
-    if (len > back) return false;
-  }
-  return true;
+  return common::character_start(text, at) == at;
 }
 
 // The line of the text that starts at byte `start`, as drawn in `area`: the prompt or the indent,
