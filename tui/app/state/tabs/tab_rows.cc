@@ -2,16 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <iterator>
-
 namespace kov::tui {
-namespace {
-
-// Wraps kept for lines away from the ones shown; more are forgotten, farthest first.
-constexpr size_t kMaxWraps = 1024;
-
-}  // namespace
 
 const term::LineWrap& TabRows::wrap(const TabContent& content, size_t index, std::uint16_t width,
                                     size_t rows) {
@@ -27,18 +18,6 @@ const term::LineWrap& TabRows::wrap(const TabContent& content, size_t index, std
   auto [it, fresh] = wraps_.try_emplace(dropped + index, width);
   it->second.extend(content.line(index), !content.line_open(index), rows);
   return it->second;
-}
-
-void TabRows::trim(std::uint64_t near) {
-  while (wraps_.size() > kMaxWraps) {
-    const std::uint64_t low = wraps_.begin()->first;
-    const std::uint64_t high = std::prev(wraps_.end())->first;
-    if (near - std::min(near, low) > high - std::min(high, near)) {
-      wraps_.erase(wraps_.begin());
-    } else {
-      wraps_.erase(std::prev(wraps_.end()));
-    }
-  }
 }
 
 std::string dropped_lines_marker(std::uint64_t dropped) {
@@ -57,7 +36,6 @@ std::vector<ShownRow> shown_rows(const TabContent& content, TabRows& rows, std::
       shown.push_back(ShownRow{false, line, r});
     }
   }
-  rows.trim(content.dropped_lines());
   return shown;
 }
 

@@ -17,16 +17,15 @@
 namespace kov::tui {
 
 // The wraps of a tab's lines at one width, for the content of one generation. Kept beside the
-// content as a cache: drawing fills it, nothing else reads it.
+// content as a cache: drawing fills it, nothing else reads it. It holds the wraps of the lines a
+// body has shown from the first kept line on (lines dropped from the front take theirs along), so
+// no more than the rows of the tallest body drawn.
 class TabRows {
  public:
   // The wrap of kept line `index` of `content` at `width`, with at least `rows` rows when the
   // line has them (SIZE_MAX: all).
   const term::LineWrap& wrap(const TabContent& content, size_t index, std::uint16_t width,
                              size_t rows);
-  // Forgets wraps far from line `near` when many are kept.
-  void trim(std::uint64_t near);
-
  private:
   std::uint64_t generation_ = 0;
   std::uint16_t width_ = 0;
