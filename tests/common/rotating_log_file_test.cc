@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
 #include "tests/common/error_messages.h"
 
 namespace kov::common {

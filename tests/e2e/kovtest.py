@@ -37,6 +37,13 @@ def program(name):
     return os.path.join(BIN_DIR, name)
 
 
+def address_sanitized(name):
+    """Whether the built program `name` runs under AddressSanitizer, whose quarantine holds freed
+    memory back, so that the resident size says nothing about what the program keeps."""
+    with open(program(name), "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def error(message, *causes):
     """The error report for a message and its causes, as every program prints it."""
     text = f"Error: {message}\n"

@@ -13,7 +13,7 @@ import time
 import unittest
 
 from hostile_peer import HOSTILE
-from kovtest import WAIT, SandboxTest, error, kill_quietly, program
+from kovtest import WAIT, SandboxTest, address_sanitized, error, kill_quietly, program
 from standin import FAKE_SSH_DIR, default_socket, socket_answers
 
 CLIENT = program("kov-client")
@@ -24,13 +24,6 @@ PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile_peer.py
 SHOWN = "\\u{1b}]0;pwned\\u{7}\\u{1b}[2J\\r\\u{1b}[KError: forged\\u{7f}\\u{9b}31m"
 # Bytes that must never reach a terminal from a peer: ESC, BEL, CR, DEL, C1 CSI as UTF-8.
 RAW_CONTROLS = [b"\x1b", b"\x07", b"\r", b"\x7f", b"\xc2\x9b"]
-
-
-def sanitized_build():
-    """Whether the programs are built with AddressSanitizer (whose quarantine holds freed memory
-    back, so the resident size says nothing about what the program keeps)."""
-    with open(CLIENT, "rb") as f:
-        return b"__asan_init" in f.read()
 
 
 class HostilePeer:
@@ -121,7 +114,7 @@ class HostileTest(SandboxTest):
                 proc.returncode = os.waitstatus_to_exitcode(status)
             self.assertEqual((proc.returncode, out, err), (7, b"", b""))
             peak[count] = usage.ru_maxrss  # KiB
-        if not sanitized_build():
+        if not address_sanitized("kov-client"):
             # Kept, a million finishes would take some 70 MiB.
             self.assertLess(peak[1000000] - peak[1000], 8 * 1024, peak)
 

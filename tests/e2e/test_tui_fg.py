@@ -5,7 +5,7 @@ import re
 import time
 import unittest
 
-from kovtest import LATENCY_SCALE, WAIT, SandboxTest, program, wait_until
+from kovtest import LATENCY_SCALE, WAIT, SandboxTest, address_sanitized, wait_until
 from standin import StandIn
 from tuitest import TuiSession
 
@@ -16,16 +16,6 @@ def resident_kib(pid):
     """The resident memory of a running process."""
     with open(f"/proc/{pid}/status") as f:
         return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
-
-
-def sanitizers():
-    """The sanitizers kov-tui is built with, of "address" and "thread": either makes it many times
-    slower, and AddressSanitizer's quarantine holds freed memory back, so that the resident size
-    says nothing about what the program keeps."""
-    with open(program("kov-tui"), "rb") as f:
-        data = f.read()
-    return {name for name, mark in (("address", b"__asan_init"), ("thread", b"__tsan_init"))
-            if mark in data}
 
 
 class ForegroundTest(SandboxTest):
@@ -181,13 +171,13 @@ class ForegroundTest(SandboxTest):
         time.sleep(4)
         grown = resident_kib(self.tui.pid()) - before
         # Output waits in the daemon link, not in a queue that grows with it.
-        if "address" not in sanitizers():
+        if not address_sanitized("kov-tui"):
             self.assertLess(grown, 16 * 1024, f"{grown} KiB more after 4 s of yes")
 
         # Ctrl+Z detaches at once, though yes goes on printing.
         self.tui.send_keys("C-z")
         sent = time.monotonic()
-        wait_until(lambda: " FG J1" not in self.tui.screen_text(), timeout=WAIT)
+        self.wait_until(lambda: " FG J1" not in self.tui.screen_text())
         self.assertLess(time.monotonic() - sent, 1.0 * LATENCY_SCALE)
         self.tui.wait_for("┌ Display ")
         self.submit(":kill J1")

@@ -31,6 +31,7 @@
 #include "common/chan.h"
 #include "common/process.h"
 #include "common/search_path.h"
+#include "protocol/frame.h"
 #include "tests/client/test_support.h"
 
 namespace kov::client::testing {
@@ -195,9 +196,7 @@ class SocketPeer {
       const std::string body =
           R"({"type":"event","payload":{"FgOutput":{"id":"J1","attachment_id":)" +
           std::to_string(id + 1) + R"(,"data":")" + data + R"("}}})";
-      std::string frame(4, '\0');
-      for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(body.size() >> (24 - 8 * i));
-      frame += body;
+      const std::string frame = protocol::frame_body(body);
       const ssize_t n = ::send(fd_, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n <= 0) return id;
       ++id;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "tests/common/count_of.h"
 #include "tests/tui/term/key_events.h"
 #include "tui/app/foreground/foreground_input.h"
 #include "tui/term/input_decoder.h"
@@ -205,12 +206,7 @@ TEST_F(ForegroundTest, ExitGivesTheCardItsStatusAndTheLastScreen) {
     EXPECT_NE(last_screen.find("\x1b[0;32mok"), std::string::npos);
     // Every row of the screen is on the card whole, its trailing blank cells included.
     const std::string blank_row = "\r\n" + std::string(size_t(columns), ' ');
-    size_t blank_rows = 0;
-    for (size_t at = last_screen.find(blank_row); at != std::string::npos;
-         at = last_screen.find(blank_row, at + blank_row.size())) {
-      ++blank_rows;
-    }
-    EXPECT_EQ(blank_rows, size_t(rows - 1)) << c.reason;
+    EXPECT_EQ(common::testing::count_of(last_screen, blank_row), size_t(rows - 1)) << c.reason;
     EXPECT_EQ(g.app.link.pending_role_requests.size(), 1u);
     EXPECT_EQ(g.app.link.pending_role_requests.count(51), 1u);
   }

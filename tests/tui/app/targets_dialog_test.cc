@@ -76,7 +76,6 @@ class TargetsDialogTest : public ::testing::Test {
     for (const auto& row : dialog().rows) out.push_back(row.name);
     return out;
   }
-  // The reconnect channel, as the run loop installs it.
   // A file with one more profile, `lab`; the session on `local`, the dialog open on `lab`, and the
   // receiving side of the reconnect channel.
   static constexpr const char* kLabConfig =
@@ -90,6 +89,7 @@ class TargetsDialogTest : public ::testing::Test {
     return receiver;
   }
 
+  // The reconnect channel, as the run loop installs it.
   common::Receiver<client::Connector> install_reconnect_channel() {
     auto chan = common::bounded_chan<client::Connector>(8);
     f.app.link.reconnect_sender = chan.sender;
@@ -332,7 +332,6 @@ TEST_F(TargetsDialogTest, SavingWithoutAFileCreatesIt) {
 }
 
 TEST_F(TargetsDialogTest, SaveMessagesFollowTheCurrentTarget) {
-  const std::string file = kLabConfig;
   const std::string saved = "saved default profile `lab` to ~/.config/kov-shell/client.toml; ";
   struct Case {
     std::optional<std::string> current;
@@ -347,7 +346,7 @@ TEST_F(TargetsDialogTest, SaveMessagesFollowTheCurrentTarget) {
       {"local", false, saved + "current session still uses `local` until reconnect/restart", false},
   };
   for (const Case& c : cases) {
-    write_config(file);
+    write_config(kLabConfig);
     f.app.targets.dialog.reset();
     f.app.link.current_target = c.current;
     f.app.link.reconnect_sender.reset();

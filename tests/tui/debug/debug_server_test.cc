@@ -22,6 +22,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
+#include "tests/common/count_of.h"
 #include "tests/tui/program/temp_dir.h"
 #include "tui/debug/frame_capture.h"
 #include "tui/term/buffer.h"
@@ -392,14 +393,6 @@ TEST_F(DebugServerTest, AtTheOpenFileLimitAcceptingRestsAndWarnsOnce) {
     while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') reply.push_back(c);
     return reply;
   };
-  auto warnings = [](const std::string& log) {
-    size_t count = 0;
-    for (size_t at = log.find("debug server accept failed"); at != std::string::npos;
-         at = log.find("debug server accept failed", at + 1)) {
-      ++count;
-    }
-    return count;
-  };
 
   for (int episode = 0; episode < 2; ++episode) {
     ::testing::internal::CaptureStderr();
@@ -414,7 +407,8 @@ TEST_F(DebugServerTest, AtTheOpenFileLimitAcceptingRestsAndWarnsOnce) {
               R"({"id":1,"ok":{"ack":{}}})");
     ::close(fd);
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(warnings(log), 1u) << log.substr(0, 2000);
+    EXPECT_EQ(common::testing::count_of(log, "debug server accept failed"), 1u)
+        << log.substr(0, 2000);
     EXPECT_NE(log.find("error=Too many open files (os error 24)"), std::string::npos) << log;
     const auto cpu_us = [](const rusage& u) {
       return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +

@@ -1,16 +1,18 @@
 #include "tui/emulator/terminal_emulator.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/common/thread_cpu_seconds.h"
+
 namespace kov::tui {
 namespace {
 
+using common::testing::thread_cpu_seconds;
 using term::Color;
 using term::Modifier;
 
@@ -299,12 +301,6 @@ std::string sgr_of(std::size_t count, const std::string& parameter) {
   std::string out = "\x1b[";
   for (std::size_t i = 0; i < count; ++i) out += (i > 0 ? ";" : "") + parameter;
   return out + "m";
-}
-
-double thread_cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Job output that made the emulator library write out of bounds, overflow its stack or spend

@@ -9,10 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 
-#include "common/error.h"
 #include "common/logging.h"
 #include "tests/common/error_messages.h"
 #include "tests/tui/program/file_facts.h"

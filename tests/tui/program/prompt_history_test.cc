@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "common/logging.h"
+#include "tests/common/count_of.h"
 #include "tests/common/error_messages.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/tui/program/file_facts.h"
@@ -21,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using client::Environment;
+using common::testing::count_of;
 using common::testing::error_messages;
 using testing::mode_of;
 using testing::read_file;
@@ -221,12 +223,6 @@ TEST_F(PromptHistoryFile, UnusableDirectoryIsAnError) {
       error_messages([&] { save_prompt_history(env, {"a"}); });
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.front(), "create history directory " + history_dir.string());
-}
-
-size_t count_of(const std::string& text, const std::string& word) {
-  size_t n = 0;
-  for (size_t pos = text.find(word); pos != std::string::npos; pos = text.find(word, pos + 1)) ++n;
-  return n;
 }
 
 TEST(PromptHistorySync, NoUsableLocationIsReportedOnce) {

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "common/logging.h"
+#include "tests/common/count_of.h"
 #include "tests/tui/term/key_events.h"
 
 namespace kov::tui::term {
 namespace {
 
 using M = KeyModifiers;
+using common::testing::count_of;
 using testing::press;
 
 KeyEvent ch(char32_t c, KeyModifiers mods = M::None) {
@@ -208,12 +210,6 @@ TEST(InputDecoder, APasteIsNeverTyped) {
     EXPECT_EQ(events, (std::vector<Event>{PasteEvent{c.paste}, ch('q'), press(Key::Enter)}))
         << c.name;
   }
-}
-
-size_t count_of(const std::string& text, std::string_view word) {
-  size_t n = 0;
-  for (size_t pos = text.find(word); pos != std::string::npos; pos = text.find(word, pos + 1)) ++n;
-  return n;
 }
 
 // Past its first 16 MiB a paste keeps nothing more (memory stays bounded), yet it goes on up to

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "tests/common/thread_cpu_seconds.h"
 #include "tests/tui/view/screen_text.h"
 
 namespace kov::tui::testing {
 namespace {
 
+using common::testing::thread_cpu_seconds;
 using term::Color;
 
 term::Buffer draw_input(const InputLine& line, std::uint16_t width, std::uint16_t height) {

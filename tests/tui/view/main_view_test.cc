@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "tests/common/thread_cpu_seconds.h"
 #include "tests/tui/view/screen_text.h"
 #include "tui/app/state/tabs/display_tab.h"
 #include "tui/app/tabs/display_tabs.h"
@@ -15,6 +16,7 @@
 namespace kov::tui::testing {
 namespace {
 
+using common::testing::thread_cpu_seconds;
 using protocol::EvalMode;
 using term::Color;
 using term::Rect;

@@ -1,7 +1,5 @@
 #include "tests/tui/view/screen_text.h"
 
-#include <time.h>
-
 #include "tui/term/frame.h"
 #include "tui/view/draw_ui.h"
 
@@ -17,12 +15,6 @@ std::string screen_text(const term::Buffer& buffer, std::uint16_t x, std::uint16
     if (cell.width() == 2) ++c;
   }
   return row;
-}
-
-double thread_cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 Rows screen_rows(const term::Buffer& buffer) {

@@ -22,9 +22,6 @@ std::string screen_text(const term::Buffer& buffer, std::uint16_t x, std::uint16
 // The App as draw_ui draws it in a terminal of `width` by `height` (also stored in the App).
 term::Buffer draw_screen(App& app, std::uint16_t width, std::uint16_t height);
 
-// The processor time this thread has used, in seconds (for the tests of what drawing costs).
-double thread_cpu_seconds();
-
 }  // namespace kov::tui::testing
 
 namespace kov::tui::testing {
