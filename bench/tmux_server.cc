@@ -5,27 +5,21 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <string_view>
+#include <optional>
 #include <thread>
 
 #include "common/error.h"
+#include "common/search_path.h"
 
 namespace kov::bench {
 
 namespace fs = std::filesystem;
 
 fs::path find_tmux() {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const size_t colon = dirs.find(':');
-    const fs::path candidate = fs::path(dirs.substr(0, colon)) / "tmux";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  throw common::Error("tmux not found on PATH");
+  const std::optional<std::string> tmux = common::find_executable_on_path(
+      "tmux", common::search_path_value().value_or(common::default_search_path()));
+  if (!tmux) throw common::Error("tmux not found on PATH");
+  return *tmux;
 }
 
 std::string output_of(common::Command command, const std::string& what) {

@@ -11,7 +11,8 @@
 
 namespace kov::bench {
 
-// tmux as found on PATH; throws "tmux not found on PATH".
+// tmux as found on PATH (the system's default search path when PATH is unset); throws "tmux not
+// found on PATH".
 std::filesystem::path find_tmux();
 
 // What `command` writes to its standard output; a status other than success throws
