@@ -1,9 +1,5 @@
 #include "bench/tmux_server.h"
 
-#include <fmt/format.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -20,23 +16,6 @@ fs::path find_tmux() {
       "tmux", common::search_path_value().value_or(common::default_search_path()));
   if (!tmux) throw common::Error("tmux not found on PATH");
   return *tmux;
-}
-
-std::string output_of(common::Command command, const std::string& what) {
-  command.out = common::StdioMode::Pipe;
-  common::Child child = common::spawn(command);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(child.stdout_fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  const common::ExitStatus status = child.wait();
-  if (!status.success()) {
-    throw common::Error(fmt::format("{} failed: {}", what, common::describe_exit_status(status)));
-  }
-  return out;
 }
 
 TmuxServer::TmuxServer(fs::path tmux, Env env, std::string name, const std::string& command,

@@ -1,6 +1,6 @@
 #pragma once
 // tmux for the benchmarks that compare kov-tui with it: a private server (its own socket name, no
-// configuration file) with one session of one pane, killed when done, and the output of a command.
+// configuration file) with one session of one pane, killed when done.
 
 #include <filesystem>
 #include <string>
@@ -14,10 +14,6 @@ namespace kov::bench {
 // tmux as found on PATH (the system's default search path when PATH is unset); throws "tmux not
 // found on PATH".
 std::filesystem::path find_tmux();
-
-// What `command` writes to its standard output; a status other than success throws
-// "{what} failed: {status}".
-std::string output_of(common::Command command, const std::string& what);
 
 class TmuxServer {
  public:
