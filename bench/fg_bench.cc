@@ -88,7 +88,7 @@ constexpr auto kSettle = 300ms;
 constexpr auto kDetachTimeout = 30s;
 constexpr size_t kRssLimit = size_t{4} << 30;
 constexpr const char* kPrompt = "READY> ";
-constexpr std::string_view kShellLine = "env PS1='READY> ' sh\r";
+constexpr const char* kShell = "env PS1='READY> ' sh";
 constexpr const char* kDone = "DONE42";
 // What each program writes when it answers the key (tmux: followed by the key's number and ".").
 constexpr std::string_view kKovAnswer = "\x1b]52;";
@@ -298,7 +298,7 @@ struct KovTui {
       if (Clock::now() > deadline) throw Error("the daemon did not answer `:pty on` in 30 s");
       program.type(":pty on\r");
     }
-    program.type(kShellLine);
+    program.type(std::string(kShell) + "\r");
     screen.wait_for("[" + job_id + "]", kSetUpTimeout);
     program.type(":fg " + job_id + "\r");
     screen.wait_for(" FG " + job_id + " · CONTROL ", kSetUpTimeout);
@@ -330,16 +330,14 @@ Run run_kov_tui(const Sandbox& sandbox, const Case& c, int job) {
 Run run_tmux(const fs::path& tmux_path, const Sandbox& sandbox, const Case& c, int number) {
   // Ctrl+Y shows its number in a message (one more than the count of the keys before it), then
   // counts itself in a user option.
-  std::vector<std::vector<std::string>> options(3);
-  options[0] = {"set-option", "-g", "@keys", "0"};
-  options[1] = {"set-option", "-g", "display-time", "100"};
-  for (const char* word : {"bind-key", "-n", "C-y", "display-message", "KEYMARK#{e|+:#{@keys},1}.",
-                           "\\;", "set-option", "-gF", "@keys", "#{e|+:#{@keys},1}"}) {
-    options[2].push_back(word);
-  }
+  const std::vector<std::vector<std::string>> options = {
+      {"set-option", "-g", "@keys", "0"},
+      {"set-option", "-g", "display-time", "100"},
+      {"bind-key", "-n", "C-y", "display-message", "KEYMARK#{e|+:#{@keys},1}.", "\\;", "set-option",
+       "-gF", "@keys", "#{e|+:#{@keys},1}"},
+  };
   const TmuxServer tmux(tmux_path, sandbox.env(), fmt::format("fg-bench-{}-{}", ::getpid(), number),
-                        std::string(kShellLine.substr(0, kShellLine.size() - 1)), c.columns, c.rows,
-                        options);
+                        kShell, c.columns, c.rows, options);
   const pid_t server_pid = tmux.server_pid();
   CountedScreen counted(c.columns, c.rows, kTmuxAnswer, true);
   PtyProgram client(tmux.attach_argv(), sandbox.env(), c.columns, c.rows,
