@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/app_screen.h"
 #include "bench/bench_support.h"
 #include "bench/pty_program.h"
 #include "bench/pty_screen.h"
@@ -62,10 +63,6 @@
 #include "common/process.h"
 #include "tui/app/app.h"
 #include "tui/emulator/terminal_emulator.h"
-#include "tui/term/buffer.h"
-#include "tui/term/diff_writer.h"
-#include "tui/term/frame.h"
-#include "tui/view/draw_ui.h"
 
 namespace {
 
@@ -515,10 +512,7 @@ FrameCost foreground_frames(std::string_view text, unsigned short columns, unsig
   app.terminal_height = rows;
   app.foreground.emplace(kov::tui::ForegroundAttachment{
       std::nullopt, kov::tui::TerminalEmulator(rows - 3, columns - 2), "J1"});
-  const kov::tui::term::Rect area{0, 0, columns, rows};
-  kov::tui::term::Buffer current(area);
-  kov::tui::term::Buffer previous(area);
-  std::string out;
+  kov::bench::AppScreen screen(columns, rows);
   constexpr int kFrames = 500;
   double seconds = 0;
   size_t bytes = 0;
@@ -530,14 +524,9 @@ FrameCost foreground_frames(std::string_view text, unsigned short columns, unsig
       at = end < text.size() ? end : 0;
     }
     const Clock::time_point start = Clock::now();
-    current.reset();
-    kov::tui::term::Frame frame(current);
-    kov::tui::draw_ui(frame, app);
-    out.clear();
-    kov::tui::term::write_diff(previous, current, out);
-    std::swap(current, previous);
+    const size_t written = screen.frame(app);
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    bytes += out.size();
+    bytes += written;
   }
   return FrameCost{seconds * 1e6 / kFrames, static_cast<double>(bytes) / kFrames};
 }
