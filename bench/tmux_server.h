@@ -26,8 +26,6 @@ class TmuxServer {
   TmuxServer(const TmuxServer&) = delete;
   TmuxServer& operator=(const TmuxServer&) = delete;
 
-  // `tmux -L {name} -f /dev/null {args}`.
-  common::Command command(std::vector<std::string> args) const;
   // The arguments of a client that attaches to the session.
   std::vector<std::string> attach_argv() const;
   // The server's process id.
@@ -36,6 +34,9 @@ class TmuxServer {
   void wait_for_client() const;
 
  private:
+  // `tmux -L {name} -f /dev/null {args}`.
+  common::Command command(std::vector<std::string> args) const;
+
   std::filesystem::path tmux_;
   Env env_;
   std::string name_;
