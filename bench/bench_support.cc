@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -35,11 +35,32 @@ void write_file(const fs::path& path, const std::string& text) {
   if (!out) throw common::Error(fmt::format("write {}", path.string()));
 }
 
-void run_checked(const common::Command& command, const std::string& what) {
-  const common::ExitStatus status = common::run_and_wait(command);
+namespace {
+
+void check_success(const common::ExitStatus& status, const std::string& what) {
   if (!status.success()) {
     throw common::Error(fmt::format("{} failed: {}", what, common::describe_exit_status(status)));
   }
+}
+
+}  // namespace
+
+void run_checked(const common::Command& command, const std::string& what) {
+  check_success(common::run_and_wait(command), what);
+}
+
+std::string output_of(common::Command command, const std::string& what) {
+  command.out = common::StdioMode::Pipe;
+  common::Child child = common::spawn(command);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(child.stdout_fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  check_success(child.wait(), what);
+  return out;
 }
 
 double cpu_seconds_of_children() {

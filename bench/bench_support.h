@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks that run our programs share: a private temporary directory, files written
-// into it, children run to completion, the CPU time of waited-for children, stopping a stand-in
-// daemon by its pid file, and what a running process has used.
+// into it, children run to completion (and what they wrote), the CPU time of waited-for children,
+// stopping a stand-in daemon by its pid file, and what a running process has used.
 
 #include <sys/types.h>
 
@@ -26,6 +26,8 @@ void write_file(const std::filesystem::path& path, const std::string& text);
 
 // Runs `command` and waits for it; a status other than success throws "{what} failed: {status}".
 void run_checked(const common::Command& command, const std::string& what);
+// The same, and returns what `command` wrote to its standard output.
+std::string output_of(common::Command command, const std::string& what);
 
 // User + system CPU seconds of all the children waited for so far (RUSAGE_CHILDREN).
 double cpu_seconds_of_children();

@@ -52,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/app_screen.h"
 #include "bench/bench_support.h"
 #include "bench/pty_program.h"
 #include "bench/pty_screen.h"
@@ -62,10 +63,6 @@
 #include "common/process.h"
 #include "tui/app/app.h"
 #include "tui/emulator/terminal_emulator.h"
-#include "tui/term/buffer.h"
-#include "tui/term/diff_writer.h"
-#include "tui/term/frame.h"
-#include "tui/view/draw_ui.h"
 
 namespace {
 
@@ -88,7 +85,7 @@ constexpr auto kSettle = 300ms;
 constexpr auto kDetachTimeout = 30s;
 constexpr size_t kRssLimit = size_t{4} << 30;
 constexpr const char* kPrompt = "READY> ";
-constexpr std::string_view kShellLine = "env PS1='READY> ' sh\r";
+constexpr const char* kShell = "env PS1='READY> ' sh";
 constexpr const char* kDone = "DONE42";
 // What each program writes when it answers the key (tmux: followed by the key's number and ".").
 constexpr std::string_view kKovAnswer = "\x1b]52;";
@@ -298,7 +295,7 @@ struct KovTui {
       if (Clock::now() > deadline) throw Error("the daemon did not answer `:pty on` in 30 s");
       program.type(":pty on\r");
     }
-    program.type(kShellLine);
+    program.type(std::string(kShell) + "\r");
     screen.wait_for("[" + job_id + "]", kSetUpTimeout);
     program.type(":fg " + job_id + "\r");
     screen.wait_for(" FG " + job_id + " · CONTROL ", kSetUpTimeout);
@@ -330,16 +327,14 @@ Run run_kov_tui(const Sandbox& sandbox, const Case& c, int job) {
 Run run_tmux(const fs::path& tmux_path, const Sandbox& sandbox, const Case& c, int number) {
   // Ctrl+Y shows its number in a message (one more than the count of the keys before it), then
   // counts itself in a user option.
-  std::vector<std::vector<std::string>> options(3);
-  options[0] = {"set-option", "-g", "@keys", "0"};
-  options[1] = {"set-option", "-g", "display-time", "100"};
-  for (const char* word : {"bind-key", "-n", "C-y", "display-message", "KEYMARK#{e|+:#{@keys},1}.",
-                           "\\;", "set-option", "-gF", "@keys", "#{e|+:#{@keys},1}"}) {
-    options[2].push_back(word);
-  }
+  const std::vector<std::vector<std::string>> options = {
+      {"set-option", "-g", "@keys", "0"},
+      {"set-option", "-g", "display-time", "100"},
+      {"bind-key", "-n", "C-y", "display-message", "KEYMARK#{e|+:#{@keys},1}.", "\\;", "set-option",
+       "-gF", "@keys", "#{e|+:#{@keys},1}"},
+  };
   const TmuxServer tmux(tmux_path, sandbox.env(), fmt::format("fg-bench-{}-{}", ::getpid(), number),
-                        std::string(kShellLine.substr(0, kShellLine.size() - 1)), c.columns, c.rows,
-                        options);
+                        kShell, c.columns, c.rows, options);
   const pid_t server_pid = tmux.server_pid();
   CountedScreen counted(c.columns, c.rows, kTmuxAnswer, true);
   PtyProgram client(tmux.attach_argv(), sandbox.env(), c.columns, c.rows,
@@ -517,10 +512,7 @@ FrameCost foreground_frames(std::string_view text, unsigned short columns, unsig
   app.terminal_height = rows;
   app.foreground.emplace(kov::tui::ForegroundAttachment{
       std::nullopt, kov::tui::TerminalEmulator(rows - 3, columns - 2), "J1"});
-  const kov::tui::term::Rect area{0, 0, columns, rows};
-  kov::tui::term::Buffer current(area);
-  kov::tui::term::Buffer previous(area);
-  std::string out;
+  kov::bench::AppScreen screen(columns, rows);
   constexpr int kFrames = 500;
   double seconds = 0;
   size_t bytes = 0;
@@ -532,14 +524,9 @@ FrameCost foreground_frames(std::string_view text, unsigned short columns, unsig
       at = end < text.size() ? end : 0;
     }
     const Clock::time_point start = Clock::now();
-    current.reset();
-    kov::tui::term::Frame frame(current);
-    kov::tui::draw_ui(frame, app);
-    out.clear();
-    kov::tui::term::write_diff(previous, current, out);
-    std::swap(current, previous);
+    const size_t written = screen.frame(app);
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    bytes += out.size();
+    bytes += written;
   }
   return FrameCost{seconds * 1e6 / kFrames, static_cast<double>(bytes) / kFrames};
 }

@@ -72,15 +72,16 @@ std::string job_line(const fs::path& start_file, long lines) {
                      lines);
 }
 
-// Makes the start file and waits until `last_line_shown` returns; the usage is sampled by `usage`.
+// Makes the start file and waits until `end_shown` returns, once the screen shows that the output
+// is all there (see the top); the usage is sampled by `usage`.
 template <class Shown, class Usage>
-Run timed(const fs::path& start_file, Shown&& last_line_shown, Usage&& usage) {
+Run timed(const fs::path& start_file, Shown&& end_shown, Usage&& usage) {
   Run run;
   const ProcessUsage before = usage();
   run.idle_rss = before.rss_bytes;
   const auto started = Clock::now();
   kov::bench::write_file(start_file, "");
-  last_line_shown();
+  end_shown();
   run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
   std::this_thread::sleep_for(kSettle);
   const ProcessUsage after = usage();

@@ -12,15 +12,14 @@
 #include <tuple>
 #include <utility>
 
+#include "bench/app_screen.h"
 #include "tui/app/app.h"
 #include "tui/app/tabs/display_tabs.h"
 #include "tui/term/ansi_text.h"
 #include "tui/term/buffer.h"
 #include "tui/term/diff_writer.h"
-#include "tui/term/frame.h"
 #include "tui/term/layout.h"
 #include "tui/term/widgets.h"
-#include "tui/view/draw_ui.h"
 
 using namespace kov::tui::term;
 namespace tui = kov::tui;
@@ -55,28 +54,12 @@ double ms_since(Clock::time_point start, int iterations) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / iterations;
 }
 
-// kov-tui's screen of 120x40 drawn from an App and diffed against the last one.
-class Screen {
- public:
-  Screen() : current_(kArea), previous_(kArea) {}
-
-  // Milliseconds for one frame.
-  double frame(tui::App& app) {
-    const auto start = Clock::now();
-    current_.reset();
-    Frame frame(current_);
-    tui::draw_ui(frame, app);
-    out_.clear();
-    write_diff(previous_, current_, out_);
-    std::swap(current_, previous_);
-    return ms_since(start, 1);
-  }
-
- private:
-  static constexpr Rect kArea{0, 0, 120, 40};
-  Buffer current_, previous_;
-  std::string out_;
-};
+// Milliseconds for one frame of `app` on `screen`.
+double frame_ms(kov::bench::AppScreen& screen, const tui::App& app) {
+  const auto start = Clock::now();
+  screen.frame(app);
+  return ms_since(start, 1);
+}
 
 tui::App app_with_tab(std::string_view content, bool follow) {
   tui::App app = tui::make_app();
@@ -92,12 +75,12 @@ struct TabFrames {
 };
 
 TabFrames tab_frames(tui::App& app) {
-  Screen screen;
+  kov::bench::AppScreen screen(120, 40);
   TabFrames t;
-  t.first_ms = screen.frame(app);
+  t.first_ms = frame_ms(screen, app);
   const int kFrames = 2000;
   double total = 0;
-  for (int i = 0; i < kFrames; ++i) total += screen.frame(app);
+  for (int i = 0; i < kFrames; ++i) total += frame_ms(screen, app);
   t.steady_ms = total / kFrames;
   return t;
 }
@@ -208,23 +191,23 @@ int main() {
   // A followed 16 MiB tab fed 64 KiB before each frame, as a job's flood comes.
   {
     tui::App app = app_with_tab(big, true);
-    Screen screen;
+    kov::bench::AppScreen screen(120, 40);
     screen.frame(app);
     const int kChunks = 500;
     double append_ms = 0;
-    double frame_ms = 0;
+    double frames_ms = 0;
     for (int i = 0; i < kChunks; ++i) {
       const std::string_view chunk =
           std::string_view(big).substr(size_t(i) * 65536 % (big.size() - 65536), 65536);
       start = Clock::now();
       tui::append_output_chunk(app.tabs.list, "J1", kov::protocol::OutputStream::Stdout, chunk);
       append_ms += ms_since(start, 1);
-      frame_ms += screen.frame(app);
+      frames_ms += frame_ms(screen, app);
     }
     fmt::print(
         "  16 MiB tab, followed, 64 KiB appended before each frame: {:.3f} ms to append, {:.3f} "
         "ms per frame\n",
-        append_ms / kChunks, frame_ms / kChunks);
+        append_ms / kChunks, frames_ms / kChunks);
   }
   return 0;
 }

@@ -24,7 +24,6 @@ class Sandbox {
   // The directory of the running benchmark, where the programs it runs are.
   const std::filesystem::path& bin() const { return bin_; }
   const std::filesystem::path& root() const { return root_; }
-  const std::filesystem::path& socket_path() const { return socket_path_; }
   // XDG_RUNTIME_DIR, HOME and TMUX_TMPDIR at the root, KOV_SOCKET, KOV_DAEMON_BIN (bin/kovd) and
   // TERM=xterm-256color.
   const Env& env() const { return env_; }

@@ -8,14 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/tmux_server.h"
 #include "common/error.h"
 #include "common/error_report.h"
 #include "common/process.h"
@@ -39,18 +38,6 @@ double cpu_of(const kov::common::Command& command, const std::string& what) {
   const double before = cpu_seconds_of_children();
   run_checked(command, what);
   return cpu_seconds_of_children() - before;
-}
-
-fs::path find_in_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    const fs::path candidate = fs::path(dir) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  throw kov::common::Error(fmt::format("{} not found in PATH", name));
 }
 
 }  // namespace
@@ -81,7 +68,7 @@ int main() {
   };
   try {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    tmux = find_in_path("tmux");
+    tmux = kov::bench::find_tmux();
     root = make_temp_directory("kov-startup-bench");
     socket_path = root / "kov-shell" / "kovd.sock";
     write_file(root / "scenario.json", R"({"sessions":[{"name":"build"},{"name":"web"}]})");

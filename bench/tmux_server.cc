@@ -1,48 +1,21 @@
 #include "bench/tmux_server.h"
 
-#include <fmt/format.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <string_view>
+#include <optional>
 #include <thread>
 
 #include "common/error.h"
+#include "common/search_path.h"
 
 namespace kov::bench {
 
 namespace fs = std::filesystem;
 
 fs::path find_tmux() {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const size_t colon = dirs.find(':');
-    const fs::path candidate = fs::path(dirs.substr(0, colon)) / "tmux";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  throw common::Error("tmux not found on PATH");
-}
-
-std::string output_of(common::Command command, const std::string& what) {
-  command.out = common::StdioMode::Pipe;
-  common::Child child = common::spawn(command);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(child.stdout_fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  const common::ExitStatus status = child.wait();
-  if (!status.success()) {
-    throw common::Error(fmt::format("{} failed: {}", what, common::describe_exit_status(status)));
-  }
-  return out;
+  const std::optional<std::string> tmux = common::find_executable_on_path(
+      "tmux", common::search_path_value().value_or(common::default_search_path()));
+  if (!tmux) throw common::Error("tmux not found on PATH");
+  return *tmux;
 }
 
 TmuxServer::TmuxServer(fs::path tmux, Env env, std::string name, const std::string& command,

@@ -1,6 +1,6 @@
 #pragma once
 // tmux for the benchmarks that compare kov-tui with it: a private server (its own socket name, no
-// configuration file) with one session of one pane, killed when done, and the output of a command.
+// configuration file) with one session of one pane, killed when done.
 
 #include <filesystem>
 #include <string>
@@ -11,12 +11,9 @@
 
 namespace kov::bench {
 
-// tmux as found on PATH; throws "tmux not found on PATH".
+// tmux as found on PATH (the system's default search path when PATH is unset); throws "tmux not
+// found on PATH".
 std::filesystem::path find_tmux();
-
-// What `command` writes to its standard output; a status other than success throws
-// "{what} failed: {status}".
-std::string output_of(common::Command command, const std::string& what);
 
 class TmuxServer {
  public:
@@ -29,8 +26,6 @@ class TmuxServer {
   TmuxServer(const TmuxServer&) = delete;
   TmuxServer& operator=(const TmuxServer&) = delete;
 
-  // `tmux -L {name} -f /dev/null {args}`.
-  common::Command command(std::vector<std::string> args) const;
   // The arguments of a client that attaches to the session.
   std::vector<std::string> attach_argv() const;
   // The server's process id.
@@ -39,6 +34,9 @@ class TmuxServer {
   void wait_for_client() const;
 
  private:
+  // `tmux -L {name} -f /dev/null {args}`.
+  common::Command command(std::vector<std::string> args) const;
+
   std::filesystem::path tmux_;
   Env env_;
   std::string name_;
