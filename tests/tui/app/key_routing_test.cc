@@ -147,6 +147,8 @@ TEST_F(KeyRoutingTest, BackspaceKillsTheSidebarSelectionOutsideThePrompt) {
       {Focus::Main, SidebarMode::Hidden, Key::Backspace, {}, "typed"},
       {Focus::Main, SidebarMode::Auto, Key::Backspace, {}, "typed"},  // 80 columns: hidden
       {Focus::Input, SidebarMode::Shown, Key::Backspace, {}, "type"},
+      // The sidebar keeps its selection while hidden, and its own Backspace still acts on it.
+      {Focus::Sidebar, SidebarMode::Hidden, Key::Backspace, {"Eval(:kill J1)"}, ""},
   };
   for (const Case& c : cases) {
     f.app.focus = c.focus;
@@ -159,6 +161,30 @@ TEST_F(KeyRoutingTest, BackspaceKillsTheSidebarSelectionOutsideThePrompt) {
     EXPECT_EQ(f.app.input_line.text, c.input) << int(c.focus) << " " << int(c.sidebar);
     EXPECT_EQ(f.app.input_line.cursor, c.input.size());
     EXPECT_EQ(f.app.input_line.history_index.has_value(), c.sent.empty());
+  }
+}
+
+TEST_F(KeyRoutingTest, BackspaceWithoutASelectionKillsNothing) {
+  f.app.jobs = {running_job("J1")};
+  f.app.sidebar_mode = SidebarMode::Shown;
+  for (Focus focus : {Focus::Main, Focus::Sidebar}) {
+    f.app.focus = focus;
+    EXPECT_FALSE(route_key(f.app, press(Key::Delete)));
+    f.key(press(Key::Backspace));
+  }
+  EXPECT_TRUE(f.sent().empty());
+}
+
+// Ctrl+C opens the picker the one way the status button does: its follow-up event.
+TEST_F(KeyRoutingTest, CtrlCAsksForThePickerFromEveryFocus) {
+  f.app.jobs = {running_job("J1")};
+  f.app.sidebar.selected = 0;
+  for (Focus focus : {Focus::Input, Focus::Main, Focus::Sidebar}) {
+    f.app.focus = focus;
+    const std::optional<AppEvent> follow_up = route_key(f.app, ctrl('c'));
+    ASSERT_TRUE(follow_up) << int(focus);
+    EXPECT_TRUE(std::holds_alternative<app_event::OpenKillPicker>(*follow_up)) << int(focus);
+    EXPECT_FALSE(kill_picker_open(f.app.kill_picker)) << int(focus);
   }
 }
 

@@ -75,22 +75,31 @@ TEST_F(MouseTest, ScreenGeometryOfTheFixture) {
   EXPECT_EQ(layout.input, (Rect{0, 38, 120, 1}));
 }
 
+// Whether `event` is a T: a case names the event's type, never its place in the variant.
+template <class T>
+bool is(const AppEvent& event) {
+  return std::holds_alternative<T>(event);
+}
+
 TEST(ClickStatusBar, ButtonsAndSeparators) {
+  using namespace app_event;
   struct Case {
     std::uint16_t column;
-    std::optional<size_t> event;  // AppEvent variant index
+    bool (*event)(const AppEvent&);  // null: no button there
   };
   StatusBar bar;
   const Rect row{0, 0, 120, 1};
-  for (const Case& c : {Case{10, std::nullopt}, Case{48, std::nullopt}, Case{49, 9}, Case{55, 9},
-                        Case{56, std::nullopt}, Case{57, 6}, Case{70, 8}, Case{80, 10},
-                        Case{101, 11}, Case{102, std::nullopt}, Case{103, 7}, Case{111, 21},
-                        Case{119, 21}, Case{120, std::nullopt}}) {
+  for (const Case& c :
+       {Case{10, nullptr}, Case{48, nullptr}, Case{49, is<Clear>}, Case{55, is<Clear>},
+        Case{56, nullptr}, Case{57, is<ToggleSidebar>}, Case{70, is<Copy>},
+        Case{80, is<ToggleTargets>}, Case{101, is<OpenKillPicker>}, Case{102, nullptr},
+        Case{103, is<ToggleMouseCapture>}, Case{111, is<Quit>}, Case{119, is<Quit>},
+        Case{120, nullptr}}) {
     SCOPED_TRACE(c.column);
     const std::optional<AppEvent> event = click_status_bar(bar, row, c.column);
-    ASSERT_EQ(event.has_value(), c.event.has_value());
+    ASSERT_EQ(event.has_value(), c.event != nullptr);
     if (event) {
-      EXPECT_EQ(event->index(), *c.event);
+      EXPECT_TRUE(c.event(*event));
     }
   }
   // With a session too long to leave room for the buttons there are none to click.
@@ -98,7 +107,9 @@ TEST(ClickStatusBar, ButtonsAndSeparators) {
   EXPECT_FALSE(click_status_bar(bar, Rect{0, 0, 80, 1}, 79));
   // Cut to a narrow row, the buttons start at its left edge.
   bar.session.reset();
-  EXPECT_EQ(click_status_bar(bar, Rect{0, 0, 60, 1}, 0)->index(), 9u);
+  const std::optional<AppEvent> first = click_status_bar(bar, Rect{0, 0, 60, 1}, 0);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(is<Clear>(*first));
 }
 
 TEST_F(MouseTest, StatusButtonsActWithoutMovingTheFocus) {

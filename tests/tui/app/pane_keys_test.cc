@@ -79,26 +79,18 @@ TEST(SidebarKeys, UpAndDownMoveTheSelection) {
   EXPECT_FALSE(empty.selected);
 }
 
-TEST(SidebarKeys, ChordsBecomeEvents) {
-  struct Case {
-    KeyEvent key;
-    std::optional<size_t> event;  // AppEvent variant index
-  };
-  for (const Case& c : {
-           Case{press(Key::Backspace), 12},
-           Case{press(Key::Delete), 12},
-           Case{press(KeyCode::character(U'c'), KeyModifiers::Ctrl), 11},
-           Case{press(KeyCode::character(U'b'), KeyModifiers::Ctrl), 6},
-           Case{press(KeyCode::character(U'b'), KeyModifiers::Ctrl | KeyModifiers::Alt),
-                std::nullopt},
-           Case{press(KeyCode::character(U'x')), std::nullopt},
-       }) {
-    Sidebar sidebar;
-    const std::optional<AppEvent> event = sidebar_handle_key(sidebar, c.key);
-    ASSERT_EQ(event.has_value(), c.event.has_value());
-    if (event) {
-      EXPECT_EQ(event->index(), *c.event);
-    }
+// Backspace, Delete and Ctrl+C are the key routing's (key_routing_test.cc): the sidebar answers
+// only Ctrl+B.
+TEST(SidebarKeys, CtrlBTogglesTheSidebar) {
+  Sidebar sidebar;
+  const std::optional<AppEvent> toggle =
+      sidebar_handle_key(sidebar, press(KeyCode::character(U'b'), KeyModifiers::Ctrl));
+  ASSERT_TRUE(toggle);
+  EXPECT_TRUE(std::holds_alternative<app_event::ToggleSidebar>(*toggle));
+  for (const KeyEvent& key :
+       {press(KeyCode::character(U'b'), KeyModifiers::Ctrl | KeyModifiers::Alt),
+        press(KeyCode::character(U'x'))}) {
+    EXPECT_FALSE(sidebar_handle_key(sidebar, key));
   }
 }
 

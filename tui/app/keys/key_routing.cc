@@ -7,7 +7,6 @@
 #include "tui/app/keys/pane_keys.h"
 #include "tui/app/lists/kill_picker.h"
 #include "tui/app/prompt/completion.h"
-#include "tui/app/screen/clipboard.h"
 #include "tui/app/targets/targets_dialog.h"
 
 namespace kov::tui {
@@ -48,7 +47,7 @@ Routed route_to_foreground(App& app, const KeyEvent& key) {
   if (ctrl(key, U'z')) {
     detach_foreground(app);
   } else if (ctrl(key, U'y')) {
-    copy_to_clipboard(app);
+    return taken(app_event::Copy{});
   } else if (ctrl(key, U']')) {
     toggle_foreground_control(app);
   } else if (app.foreground->role == protocol::ForegroundRole::Controller) {
@@ -84,7 +83,7 @@ Routed route_global_chord(App& app, const KeyEvent& key) {
   } else if (ctrl(key, U'd')) {
     return taken(app_event::Quit{});
   } else if (ctrl(key, U'c')) {
-    open_kill_picker(app);
+    return taken(app_event::OpenKillPicker{});
   } else if (ctrl(key, U'y')) {
     return taken(app_event::Copy{});
   } else if (ctrl(key, U'r') && app.focus == Focus::Main && targets_shown(app)) {
@@ -133,6 +132,15 @@ Routed route_to_targets_dialog(App& app, const KeyEvent& key) {
   return kPassedOn;
 }
 
+// Backspace and Delete outside the prompt kill or remove the row selected in the sidebar: from the
+// main view or the sidebar while the sidebar is shown (whatever the kind of key event), and from
+// the sidebar itself on a press while it is hidden (on a narrow terminal or after Ctrl+B).
+bool kills_sidebar_selection(const App& app, const KeyEvent& key) {
+  if (key.code.key != Key::Backspace && key.code.key != Key::Delete) return false;
+  if (app.focus == Focus::Input || !app.sidebar.selected) return false;
+  return sidebar_visible(app) || (app.focus == Focus::Sidebar && is_press(key));
+}
+
 std::optional<AppEvent> route_to_focus(App& app, const KeyEvent& key) {
   // Esc from the main view or the sidebar gives the keys back to the prompt: no click is needed
   // (mouse reporting may be off).
@@ -140,10 +148,7 @@ std::optional<AppEvent> route_to_focus(App& app, const KeyEvent& key) {
     focus_on(app, Focus::Input);
     return std::nullopt;
   }
-  bool kill_key = key.code.key == Key::Backspace || key.code.key == Key::Delete;
-  if (kill_key && app.focus != Focus::Input && sidebar_visible(app) && app.sidebar.selected) {
-    return app_event::KillSelected{};
-  }
+  if (kills_sidebar_selection(app, key)) return app_event::KillSelected{};
   if (app.focus == Focus::Input) return input_line_handle_key(app.input_line, key);
   return handle_pane_key(app, key);
 }

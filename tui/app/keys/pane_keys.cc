@@ -34,9 +34,6 @@ std::optional<AppEvent> sidebar_handle_key(Sidebar& sidebar, const term::KeyEven
   if (!is_press(key)) return std::nullopt;
   const size_t count = sidebar.row_count;
   switch (key.code.key) {
-    case Key::Backspace:
-    case Key::Delete:
-      return app_event::KillSelected{};
     case Key::Up:
       if (sidebar.selected) {
         sidebar.selected = *sidebar.selected > 0 ? *sidebar.selected - 1 : 0;
@@ -53,9 +50,6 @@ std::optional<AppEvent> sidebar_handle_key(Sidebar& sidebar, const term::KeyEven
       return std::nullopt;
     default:
       break;
-  }
-  if (key.modifiers == KeyModifiers::Ctrl && key.code.is_char(U'c')) {
-    return app_event::OpenKillPicker{};
   }
   if (key.modifiers == KeyModifiers::Ctrl && key.code.is_char(U'b')) {
     return app_event::ToggleSidebar{};

@@ -3,9 +3,9 @@
 //
 // Main view: PageUp / PageDown scroll the Command Log by five records (towards the oldest / the
 // newest), also while a display tab is active; Ctrl+B toggles the sidebar. Sidebar: Up / Down
-// move the selection (from none: the last / the first row), Backspace and Delete kill or remove
-// the selected row, Ctrl+C opens the kill picker, Ctrl+B toggles the sidebar, Enter opens the
-// selected row as a click does.
+// move the selection (from none: the last / the first row), Ctrl+B toggles the sidebar, Enter
+// opens the selected row as a click does. Backspace and Delete on the selected row and Ctrl+C
+// never reach a pane: the key routing (key_routing.h) decides them for every focus.
 
 #include <optional>
 
