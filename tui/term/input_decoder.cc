@@ -162,6 +162,31 @@ std::optional<KeyCode> code_key(unsigned code, KeyEventState& state) {
   return KeyCode::character(char32_t(code));
 }
 
+// The keys named by a final letter alone, the same after SS3 (ESC O) as after CSI.
+struct FinalLetter {
+  char final;
+  KeyCode code;
+};
+constexpr FinalLetter kFinalLetters[] = {
+    {'A', Key::Up},
+    {'B', Key::Down},
+    {'C', Key::Right},
+    {'D', Key::Left},
+    {'H', Key::Home},
+    {'F', Key::End},
+    {'P', KeyCode::function(1)},
+    {'Q', KeyCode::function(2)},
+    {'R', KeyCode::function(3)},
+    {'S', KeyCode::function(4)},
+};
+
+std::optional<KeyCode> final_letter_key(char final) {
+  for (const FinalLetter& letter : kFinalLetters) {
+    if (letter.final == final) return letter.code;
+  }
+  return std::nullopt;
+}
+
 uint16_t coordinate(unsigned one_based) {
   if (one_based == 0) return 0;
   return one_based - 1 > 0xffff ? uint16_t(0xffff) : uint16_t(one_based - 1);
@@ -297,40 +322,7 @@ size_t InputDecoder::decode_one(size_t pos, std::vector<Event>& events) {
     if (n == '[') return decode_csi(pos, events);
     if (n == 'O') {
       if (rest.size() < 3) return 0;
-      switch (rest[2]) {
-        case 'A':
-          events.emplace_back(key(Key::Up));
-          break;
-        case 'B':
-          events.emplace_back(key(Key::Down));
-          break;
-        case 'C':
-          events.emplace_back(key(Key::Right));
-          break;
-        case 'D':
-          events.emplace_back(key(Key::Left));
-          break;
-        case 'H':
-          events.emplace_back(key(Key::Home));
-          break;
-        case 'F':
-          events.emplace_back(key(Key::End));
-          break;
-        case 'P':
-          events.emplace_back(key(KeyCode::function(1)));
-          break;
-        case 'Q':
-          events.emplace_back(key(KeyCode::function(2)));
-          break;
-        case 'R':
-          events.emplace_back(key(KeyCode::function(3)));
-          break;
-        case 'S':
-          events.emplace_back(key(KeyCode::function(4)));
-          break;
-        default:
-          break;
-      }
+      if (auto code = final_letter_key(rest[2])) events.emplace_back(key(*code));
       return 3;
     }
     if (n == 0x1b) {
@@ -433,37 +425,12 @@ size_t InputDecoder::decode_csi(size_t pos, std::vector<Event>& events) {
   KeyEvent k = key(Key::Null);
   apply_modifier_param(num(1), k.modifiers, k.state);
   k.kind = kind_param(num(1, 1));
+  if (auto code = final_letter_key(final)) {
+    k.code = *code;
+    events.emplace_back(k);
+    return used;
+  }
   switch (final) {
-    case 'A':
-      k.code = Key::Up;
-      break;
-    case 'B':
-      k.code = Key::Down;
-      break;
-    case 'C':
-      k.code = Key::Right;
-      break;
-    case 'D':
-      k.code = Key::Left;
-      break;
-    case 'H':
-      k.code = Key::Home;
-      break;
-    case 'F':
-      k.code = Key::End;
-      break;
-    case 'P':
-      k.code = KeyCode::function(1);
-      break;
-    case 'Q':
-      k.code = KeyCode::function(2);
-      break;
-    case 'R':
-      k.code = KeyCode::function(3);
-      break;
-    case 'S':
-      k.code = KeyCode::function(4);
-      break;
     case 'Z':
       k.code = Key::BackTab;
       k.modifiers |= KeyModifiers::Shift;

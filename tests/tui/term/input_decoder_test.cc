@@ -58,6 +58,13 @@ TEST(InputDecoder, KeyBytes) {
        {press(Key::Up), press(Key::Down), press(Key::Right), press(Key::Left)}},
       {"\x1bOA\x1bOH\x1bOF\x1bOP",
        {press(Key::Up), press(Key::Home), press(Key::End), press(KeyCode::function(1))}},
+      // every final letter names the same key after SS3 as after CSI; an unknown one is dropped
+      {"\x1bOB\x1bOC\x1bOD\x1bOQ\x1bOR\x1bOS\x1bOx",
+       {press(Key::Down), press(Key::Right), press(Key::Left), press(KeyCode::function(2)),
+        press(KeyCode::function(3)), press(KeyCode::function(4))}},
+      {"\x1b[P\x1b[Q\x1b[R\x1b[S",
+       {press(KeyCode::function(1)), press(KeyCode::function(2)), press(KeyCode::function(3)),
+        press(KeyCode::function(4))}},
       {"\x1b[1;5A", {press(Key::Up, M::Ctrl)}},
       {"\x1b[1;2D", {press(Key::Left, M::Shift)}},
       {"\x1b[1;3C", {press(Key::Right, M::Alt)}},
