@@ -5,7 +5,7 @@
 #include <string>
 
 #include "protocol/eval_mode.h"
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/debug/debug_snapshot.h"
 #include "tui/debug/state.h"
 

@@ -7,7 +7,7 @@
 // With a foreground job attached only the foreground view is drawn. The terminal's cursor stays
 // hidden: the input line draws its own.
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/term/frame.h"
 
 namespace kov::tui {

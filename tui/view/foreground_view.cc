@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/foreground/foreground_input.h"
 #include "tui/app/screen/session_label.h"
 #include "tui/term/layout.h"

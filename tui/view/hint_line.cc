@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/lists/kill_picker.h"
 #include "tui/app/targets/targets_dialog.h"
 #include "tui/term/widgets.h"

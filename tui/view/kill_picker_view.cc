@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/lists/kill_picker.h"
 #include "tui/app/screen/screen_layout.h"
 #include "tui/term/widgets.h"

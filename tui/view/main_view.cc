@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/screen/screen_layout.h"
 #include "tui/app/tabs/display_tab_labels.h"
 #include "tui/term/ansi_text.h"

@@ -1,6 +1,6 @@
 #include "tui/view/targets_dialog_view.h"
 
-#include "tui/app/app.h"
+#include "tui/app/app_state.h"
 #include "tui/app/screen/screen_layout.h"
 #include "tui/app/targets/targets_dialog.h"
 #include "tui/app/targets/targets_dialog_text.h"
