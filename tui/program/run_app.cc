@@ -36,6 +36,46 @@ void write_group(const term::Terminal& terminal, std::string_view bytes, const c
   common::with_context(context, [&] { terminal.write(bytes); });
 }
 
+// What the run loop keeps in step with the App after each event it handles.
+struct KeptInStep {
+  term::Terminal& terminal;
+  const term::TerminalGuard& guard;  // whether the keyboard enhancement was pushed
+  bool terminal_mouse = false;       // mouse reporting as the terminal has it now
+  PromptHistorySync& history;
+  JobControlSignals& job_control;
+  debug::TuiDebugSnapshot* snapshot = nullptr;  // with a debug socket only
+};
+
+// After an event: the debug snapshot, the history file, the clipboard and the mouse reporting
+// follow the App; then, unless it quits, a stop from the shell gives the terminal back until the
+// continue, and a continue takes it again. Throws when a mode cannot be written (an error end:
+// the guard gives the terminal back).
+void keep_in_step(App& app, KeptInStep& kept) {
+  term::Terminal& terminal = kept.terminal;
+  if (kept.snapshot) debug::update_debug_snapshot(*kept.snapshot, app);
+  kept.history.sync(app.input_line.history);
+  // Copies go out between two frames; a failed one is only logged.
+  flush_clipboard_writes(
+      app, [&](std::string_view text) { terminal.write(term::osc52_sequence(text)); });
+  if (app.mouse_capture != kept.terminal_mouse) {
+    if (app.mouse_capture) {
+      write_group(terminal, term::kEnableMouseCapture, "enable mouse capture");
+    } else {
+      write_group(terminal, term::kDisableMouseCapture, "disable mouse capture");
+    }
+    kept.terminal_mouse = app.mouse_capture;
+  }
+  if (app.should_quit) return;
+  const bool pushed = kept.guard.keyboard_enhancement_pushed;
+  if (JobControlRequest request = kept.job_control.take(); request != JobControlRequest::None) {
+    if (request == JobControlRequest::Stop) {
+      give_terminal_back_for_stop(terminal, pushed);
+      kept.job_control.stop_until_continued();
+    }
+    take_terminal_back(terminal, pushed, kept.terminal_mouse);
+  }
+}
+
 App make_run_app(const RunAppInputs& inputs) {
   App app = make_app();
   app.link.current_target = inputs.profile_name;
@@ -50,7 +90,7 @@ App make_run_app(const RunAppInputs& inputs) {
 
 void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Environment& env,
              TerminalDescriptors descriptors) {
-  // 1. Session binding, before the terminal is touched.
+  // The session binding, before the terminal is touched.
   client::Connector connector = std::move(inputs.connector);
   if (inputs.session) {
     if (inputs.connection) {
@@ -64,7 +104,7 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
                                                   inputs.session_refresh);
   }
 
-  // 2. The first connection's writer task and handle.
+  // The first connection's writer task and handle.
   std::optional<client::ConnectionHandle> handle;
   std::optional<client::ConnectionReader> reader;
   if (inputs.connection) {
@@ -73,7 +113,7 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     reader = std::move(shared.reader);
   }
 
-  // 3.-7. The terminal: raw mode and the alternate screen, then the guard, bracketed paste, the
+  // The terminal: raw mode and the alternate screen, then the guard, bracketed paste, the
   // keyboard enhancement push and the fault layer for the input modes. Declared in this order so
   // that on an error end everything made later is dropped first and the terminal goes last.
   // Log lines keep off the terminal while it is ours (the diversion ends after it is given back).
@@ -89,7 +129,7 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
   term::FaultLayer fault_layer =
       term::input_modes_fault_layer(descriptors.output, guard.keyboard_enhancement_pushed);
 
-  // 8.-11. The App, its history and size, and the first connection.
+  // The App, its history and size, and the first connection.
   PromptHistorySync history(env);
   App app = make_run_app(inputs);
   app.input_line.history = history.load();
@@ -104,14 +144,14 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     handle_app_event(app, app_event::Connected{});
   }
 
-  // 12. Mouse reporting as the App wants it.
+  // Mouse reporting as the App wants it.
   bool terminal_mouse = false;
   if (app.mouse_capture) {
     write_group(terminal, term::kEnableMouseCapture, "enable initial mouse capture");
     terminal_mouse = true;
   }
 
-  // 13.-14. The event sources and the debug control server.
+  // The event sources and the debug control server.
   EventSources sources =
       spawn_event_sources(runtime, descriptors.input, std::move(reader), std::move(connector));
   app.link.reconnect_sender = std::move(sources.reconnect);
@@ -129,8 +169,10 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     debug::update_debug_snapshot(*snapshot, app);
   }
 
-  // One event: the App handles it, then the snapshot, the history file, the clipboard and the
-  // mouse reporting follow it. True when the loop ends with it.
+  KeptInStep kept{terminal, guard, terminal_mouse, history, *job_control, snapshot.get()};
+
+  // One event: the App handles it, and what follows the App is kept in step. True when the loop
+  // ends with it.
   std::optional<Error> result;
   auto handle_event = [&](AppEvent event) {
     if (auto* input_error = std::get_if<app_event::InputError>(&event)) {
@@ -140,30 +182,8 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
       return true;
     }
     handle_app_event(app, std::move(event));
-    if (snapshot) debug::update_debug_snapshot(*snapshot, app);
-    history.sync(app.input_line.history);
-    // Copies go out between two frames; a failed one is only logged.
-    flush_clipboard_writes(
-        app, [&](std::string_view text) { terminal.write(term::osc52_sequence(text)); });
-    if (app.mouse_capture != terminal_mouse) {
-      // A failure here is an error end: the guard gives the terminal back.
-      if (app.mouse_capture) {
-        write_group(terminal, term::kEnableMouseCapture, "enable mouse capture");
-      } else {
-        write_group(terminal, term::kDisableMouseCapture, "disable mouse capture");
-      }
-      terminal_mouse = app.mouse_capture;
-    }
-    if (app.should_quit) return true;
-    if (JobControlRequest request = job_control->take(); request != JobControlRequest::None) {
-      if (request == JobControlRequest::Stop) {
-        give_terminal_back_for_stop(terminal, guard.keyboard_enhancement_pushed);
-        job_control->stop_until_continued();
-      }
-      // A failure here is an error end: the guard gives the terminal back.
-      take_terminal_back(terminal, guard.keyboard_enhancement_pushed, terminal_mouse);
-    }
-    return false;
+    keep_in_step(app, kept);
+    return app.should_quit;
   };
 
   // The run loop. Every event already waiting is handled before the next frame is drawn, so the
