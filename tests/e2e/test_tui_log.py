@@ -99,10 +99,11 @@ class LogFileTest(SandboxTest):
 
                 contents = self.wait_for_file(log, f"{SAVE_FAILED} error=")
                 lines = contents.splitlines()
-                # The load, then the first save: a save tried again after every event is
-                # warned about once.
-                self.assertEqual(len(lines), 2, contents)
+                # The load, then every save: one is tried again after every event that follows
+                # the first submit, and each failure is warned about.
+                self.assertGreaterEqual(len(lines), 3, contents)
                 self.assertIn("failed to load prompt history", lines[0])
+                self.assertTrue(all(SAVE_FAILED in line for line in lines[1:]), contents)
                 for line in lines:
                     self.assertRegex(line, r"^\d{4}-\d\d-\d\dT\S+Z  WARN kov_tui::history: "
                                            r"failed to (load|save) prompt history error=")
