@@ -51,20 +51,20 @@ void sync_directory(const std::filesystem::path& dir) {
 }  // namespace
 
 AtomicReplacement::AtomicReplacement(const std::filesystem::path& path, std::optional<mode_t> mode)
-    : target_(final_target(path)) {
+    : target_(final_target(path)), mode_(mode) {
   struct stat old {};
-  const bool exists = stat(target_.c_str(), &old) == 0;
-  // A device or FIFO (a link may lead anywhere) is never replaced by a file of ours.
-  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-    throw Error("not a regular file");
+  if (stat(target_.c_str(), &old) == 0) {
+    // A device or FIFO (a link may lead anywhere) is never replaced by a file of ours.
+    if (!S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) throw Error("not a regular file");
+    old_owner_ = Owner{old.st_uid, old.st_gid};
+    if (!mode_) mode_ = old.st_mode & 07777;
   }
-  if (!mode && exists) mode = old.st_mode & 07777;
   const std::filesystem::path dir = target_.has_parent_path() ? target_.parent_path() : ".";
   for (int attempt = 0;; ++attempt) {
     temp_ =
         dir / fmt::format(".{}.{}-{}.tmp", target_.filename().string(), getpid(), random_suffix());
     const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          mode.value_or(0666));
+                          mode_.value_or(0666));
     if (fd >= 0) {
       file_ = OwnedFd(fd);
       break;
@@ -72,16 +72,19 @@ AtomicReplacement::AtomicReplacement(const std::filesystem::path& path, std::opt
     if (errno == EEXIST && attempt < 16) continue;
     throw os_error(errno);
   }
-  try {
-    if (exists && fchown(file_.get(), old.st_uid, old.st_gid) != 0) {
-      // Only a privileged writer may give the file back to its owner; the mode still holds.
-    }
-    if (mode && fchmod(file_.get(), *mode) != 0) throw os_error(errno);
-  } catch (...) {
-    file_ = OwnedFd();
-    ::unlink(temp_.c_str());
-    throw;
+}
+
+void AtomicReplacement::secure() {
+  secured_ = true;
+  if (old_owner_ && fchown(file_.get(), old_owner_->uid, old_owner_->gid) != 0) {
+    // Only a privileged writer may give the file back to its owner; the mode still holds.
   }
+  if (!mode_) return;
+  int result;
+  do {
+    result = fchmod(file_.get(), *mode_);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) throw os_error(errno);
 }
 
 AtomicReplacement::~AtomicReplacement() {
@@ -91,6 +94,7 @@ AtomicReplacement::~AtomicReplacement() {
 }
 
 void AtomicReplacement::commit(std::string_view contents) {
+  if (!secured_) secure();
   write_all(file_.get(), contents);
   if (fsync(file_.get()) != 0) throw os_error(errno);
   file_.close();

@@ -5,36 +5,24 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <exception>
-#include <string>
 #include <utility>
 #include <variant>
 
 #include "client/live/writer_task.h"
-#include "common/logging.h"
 
 namespace kov::client {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
 
-// The next message, or none when reading failed, with the reason (one line) in `failure`: a
+// The next message, or none when reading failed (the failure's own error goes no further): a
 // branch of `||` must not fail, or the other branch would be waited for.
-asio::awaitable<std::optional<protocol::Message>> next_message(ConnectionReader& reader,
-                                                               std::string& failure) {
+asio::awaitable<std::optional<protocol::Message>> next_message(ConnectionReader& reader) {
   try {
     co_return co_await read_next_message(reader);
-  } catch (const common::Error& error) {
-    failure = common::one_line(error);
-  } catch (const std::exception& error) {
-    failure = error.what();
+  } catch (const std::exception&) {
+    co_return std::nullopt;
   }
-  co_return std::nullopt;
-}
-
-// Why the link dropped (a frame over the size limit, the daemon gone) is said nowhere else.
-void log_lost_connection(const std::string& reason) {
-  common::log_event(common::LogLevel::Warn, "daemon_link", "daemon connection lost",
-                    {{"error", reason}});
 }
 
 class ReconnectTask {
@@ -61,8 +49,7 @@ class ReconnectTask {
  private:
   // One step while connected; false when the task ends.
   asio::awaitable<bool> serve() {
-    std::string failure;
-    auto read = next_message(*reader_, failure);
+    auto read = next_message(*reader_);
     auto command = commands_.ready();
     auto first = co_await (std::move(read) || std::move(command));
     if (first.index() == 0) {
@@ -71,7 +58,6 @@ class ReconnectTask {
       if (message) {
         event.value = ClientEvent::Message{std::move(*message)};
       } else {
-        log_lost_connection(failure);
         reader_.reset();
         failure_reported_ = false;
       }

@@ -339,23 +339,32 @@ class InterfaceTest(SandboxTest):
             b"Error: start debug control server\n\nCaused by:\n"), tui.stderr())
         self.assertTerminalGivenBack(tui)
 
-    def test_history_without_a_location_is_warned_about_once(self):
+    def test_history_without_a_location_warns_at_start_and_at_every_save(self):
+        # One warning at start; once a submit changed the history, every event tries the save
+        # again and warns again (the submits themselves at least).
         self.daemon()
         no_location = {"HOME": "", "XDG_DATA_HOME": "", "NO_COLOR": "1"}
-        for log, warnings in ((None, 1), ("", 0)):
+        cause = ("error=HOME is not set; set HOME or XDG_DATA_HOME to resolve kov-tui history "
+                 "path$")
+        for log, quiet in ((None, False), ("", True)):
             with self.subTest(KOV_LOG=log):
                 tui = self.session(env=dict(no_location, KOV_LOG=log))
                 tui.wait_for("kovd:ok")
                 for line in ("echo one", "echo two"):
                     tui.type_text(line)
                     tui.send_keys("Enter")
+                    tui.wait_for(f"JOB > {line}")
                 self.quit(tui)
                 lines = tui.stderr().decode().splitlines()
-                self.assertEqual(len(lines), warnings, lines)
-                for line in lines:
-                    self.assertRegex(line, r"^\S+  WARN kov_tui::history: failed to load prompt "
-                                           r"history error=HOME is not set; set HOME or "
-                                           r"XDG_DATA_HOME to resolve kov-tui history path$")
+                if quiet:
+                    self.assertEqual(lines, [])
+                    continue
+                self.assertGreaterEqual(len(lines), 3, lines)
+                self.assertRegex(lines[0], r"^\S+  WARN kov_tui::history: failed to load prompt "
+                                           r"history " + cause)
+                for line in lines[1:]:
+                    self.assertRegex(line, r"^\S+  WARN kov_tui::history: failed to save prompt "
+                                           r"history " + cause)
 
     def use_ssh_profile(self, pid_file=None):
         """The ssh profile `remote` as the default, reaching the sandbox's stand-in through the

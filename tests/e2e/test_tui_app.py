@@ -80,10 +80,27 @@ class MainRoadTest(SandboxTest):
         self.assertIn("line-01", display)
         self.assertNotIn("line-60", display)
 
+    def body_rows(self, screen, count):
+        """The first `count` rows of the active tab's body (the rows under the tab bar, right of
+        the sidebar), as the first word of each."""
+        lines = screen.split("\n")
+        [bar] = [i for i, line in enumerate(lines) if "stdout J1  \u00d7 " in line]
+        return [re.search(r"\u2502\u2502(\S*)", line).group(1)
+                for line in lines[bar + 1:bar + 1 + count]]
+
+    def test_the_snapshot_of_a_250000_line_job_starts_at_its_first_line(self):
+        self.enter("seq 1 250000")
+        self.tui.wait_for("status: done")
+        self.enter(":out J1")
+        screen = self.tui.wait_for("opened stdout for J1")
+        self.assertEqual(self.body_rows(screen, 3), ["1", "2", "3"], screen)
+        self.assertNotIn("lines not kept", screen)
+
     def test_a_job_of_300000_lines_followed_while_keys_are_answered(self):
-        # 30 bursts of 10,000 lines, 0.3 s apart: the tab follows them all and drops the oldest
-        # 100,000 (its first row counts them), and a key typed meanwhile shows at once. The job
-        # starts printing once the daemon holds the tab's subscription (see above).
+        # 30 bursts of 10,000 lines, 0.3 s apart: the tab keeps the first 200,000 lines and
+        # counts the rest, its first row stays the job's first line all along, and a key typed
+        # meanwhile shows at once. The job starts printing once the daemon holds the tab's
+        # subscription (see above).
         go = self.box.path("go")
         self.enter(f"while [ ! -e {go} ]; do sleep 0.05; done; "
                    "for i in $(seq 0 29); do seq -f 'row-%g' $((i*10000+1)) $((i*10000+10000)); "
@@ -96,15 +113,12 @@ class MainRoadTest(SandboxTest):
         self.tui.wait_for("row-1")
         self.tui.type_text("typed-while-it-runs")
         screen = self.tui.wait_for("> typed-while-it-runs")
-        self.assertNotIn("--- 100000 earlier lines not kept ---", screen)
-        screen = self.tui.wait_for("--- 100000 earlier lines not kept ---", timeout=2 * WAIT)
-        display = screen.split("Command Log")[0]
-        self.assertIn(" follow stdout J1  \u00d7 ", display)
-        self.assertIn("row-100001", display)  # the first line kept
-        self.assertIsNone(re.search(r"row-100000\b", screen))
-        self.assertNotIn("row-300000", screen)
-        self.tui.wait_for("status: done")
-
+        self.assertEqual(self.body_rows(screen, 2), ["row-1", "row-2"])
+        screen = self.tui.wait_for("status: done", timeout=2 * WAIT)
+        self.assertIn(" follow stdout J1  \u00d7 ", screen.split("Command Log")[0])
+        self.assertEqual(self.body_rows(screen, 2), ["row-1", "row-2"])
+        self.assertNotIn("later lines not kept", screen)
+        self.assertNotIn("row-200001", screen)
 
 if __name__ == "__main__":
     unittest.main()

@@ -99,10 +99,11 @@ class LogFileTest(SandboxTest):
 
                 contents = self.wait_for_file(log, f"{SAVE_FAILED} error=")
                 lines = contents.splitlines()
-                # The load, then the first save: a save tried again after every event is
-                # warned about once.
-                self.assertEqual(len(lines), 2, contents)
+                # The load, then every save: one is tried again after every event that follows
+                # the first submit, and each failure is warned about.
+                self.assertGreaterEqual(len(lines), 3, contents)
                 self.assertIn("failed to load prompt history", lines[0])
+                self.assertTrue(all(SAVE_FAILED in line for line in lines[1:]), contents)
                 for line in lines:
                     self.assertRegex(line, r"^\d{4}-\d\d-\d\dT\S+Z  WARN kov_tui::history: "
                                            r"failed to (load|save) prompt history error=")
@@ -117,22 +118,6 @@ class LogFileTest(SandboxTest):
                     shown = [re.sub(r"^\S+", "T", line)
                              for line in tui.stderr().decode().splitlines()]
                     self.assertEqual(shown, logged)
-
-    def test_the_reason_the_link_dropped_is_logged(self):
-        # After its reply to a command (kov-tui sends some of its own at once), the daemon sends
-        # a frame header over the size limit: the link drops, and the log file says why.
-        too_large = {"rules": [{"request": "Eval", "raw": [{"hex": "01000001"}]}]}
-        daemon = StandIn(self.box, too_large).start()
-        self.addCleanup(daemon.stop)
-        tui = self.session({}, True)
-        log = os.path.join(self.box.home, ".local", "state", "kov-shell", "kov-tui.log")
-        contents = self.wait_for_file(log, "daemon connection lost")
-        self.assertRegex(contents, r"(?m)^\S+  WARN daemon_link: daemon connection lost error=.*"
-                                   r"message too large: 16777217 bytes \(max 16777216\)$")
-        self.assertNotIn(b"WARN", tui.output())
-        tui.type_text(":quit")
-        tui.send_keys("Enter")
-        self.assertEqual(tui.wait_exit(), 0, tui.stderr())
 
     def test_daemon_text_in_log_lines_is_shown_escaped(self):
         with HostilePeer(default_socket(self.box), "escapes"):

@@ -119,6 +119,8 @@ void save_prompt_history(const client::Environment& env, const std::vector<std::
   std::optional<common::AtomicReplacement> replacement;
   common::with_context(fmt::format("open history file {}", file.string()),
                        [&] { replacement.emplace(file, 0600); });
+  common::with_context(fmt::format("secure history file {}", file.string()),
+                       [&] { replacement->secure(); });
   common::with_context(fmt::format("write history file {}", file.string()),
                        [&] { replacement->commit(text); });
 }

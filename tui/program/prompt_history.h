@@ -36,7 +36,7 @@ std::vector<std::string> load_prompt_history(const client::Environment& env);
 
 // Replaces the file with `entries`. Errors: those of history_path and ensure_history_dir,
 // "open history file {}" (the new file cannot be made, or the path names no regular file),
-// "write history file {}".
+// "secure history file {}" (the new file's mode cannot be set to 0600), "write history file {}".
 void save_prompt_history(const client::Environment& env, const std::vector<std::string>& entries);
 
 }  // namespace kov::tui

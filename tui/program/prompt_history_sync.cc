@@ -28,20 +28,8 @@ void warn(const char* message, const common::Error& error) {
 
 PromptHistorySync::PromptHistorySync(client::Environment env) : env_(std::move(env)) {}
 
-bool PromptHistorySync::location_usable(const char* warning) {
-  try {
-    history_path(env_);
-    return true;
-  } catch (const common::Error& error) {
-    if (!location_warned_) warn(warning, error);
-    location_warned_ = true;
-    return false;
-  }
-}
-
 std::vector<std::string> PromptHistorySync::load() {
   saved_.clear();
-  if (!location_usable(kLoadWarning)) return saved_;
   try {
     saved_ = load_prompt_history(env_);
   } catch (const common::Error& error) {
@@ -52,13 +40,11 @@ std::vector<std::string> PromptHistorySync::load() {
 
 void PromptHistorySync::sync(const std::vector<std::string>& entries) {
   if (entries == saved_) return;
-  if (!location_usable(kSaveWarning)) return;
   try {
     save_prompt_history(env_, entries);
     saved_ = entries;
   } catch (const common::Error& error) {
-    if (!save_warned_) warn(kSaveWarning, error);
-    save_warned_ = true;
+    warn(kSaveWarning, error);
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Keeps the prompt history file in step with the App's list for one run: loaded once at start,
 // saved after every event that left the list different from the copy saved last. Failures are
-// warnings ("failed to load prompt history", "failed to save prompt history"). A failed save is
-// tried again after every event (a tick comes each second), so its warning is said once per run,
-// as is a location that cannot be resolved at all: else the log would grow a line a second.
+// warnings ("failed to load prompt history", "failed to save prompt history") with the error. A
+// failed save leaves the saved copy behind, so the next event tries again and warns again (the
+// log file rotates, so a save that keeps failing cannot fill the disk).
 
 #include <string>
 #include <vector>
@@ -26,13 +26,8 @@ class PromptHistorySync {
   const std::vector<std::string>& saved() const { return saved_; }
 
  private:
-  // False (after a warning the first time) when no location can be resolved.
-  bool location_usable(const char* warning);
-
   client::Environment env_;
   std::vector<std::string> saved_;
-  bool location_warned_ = false;
-  bool save_warned_ = false;
 };
 
 }  // namespace kov::tui

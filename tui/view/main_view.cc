@@ -44,11 +44,16 @@ void draw_tab_body(const DisplayTab& tab, Rect body, Style style, Buffer& buffer
   if (body.is_empty()) return;
   const TabContent& content = tab.content;
   const std::vector<ShownRow> rows = shown_rows(content, tab.rows, body.width, body.height);
+  std::string marker;
+  term::LineWrap marker_rows;
   std::uint16_t y = body.y;
   for (const ShownRow& row : rows) {
     if (row.marker) {
-      buffer.set_string(body.x, y, dropped_lines_marker(content.dropped_lines()), Style{},
-                        body.width);
+      if (marker.empty()) {
+        marker = later_lines_marker(content.later_lines());
+        marker_rows = marker_wrap(marker, body.width, body.height);
+      }
+      marker_rows.draw_row(marker_line(marker), row.row, body.x, y, Style{}, buffer);
     } else {
       const term::LineWrap& wrap = tab.rows.wrap(content, row.line, body.width, row.row + 1);
       wrap.draw_row(content.line(row.line), row.row, body.x, y, Style{}, buffer);

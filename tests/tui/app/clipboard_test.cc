@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "common/error.h"
 #include "tests/tui/term/key_events.h"
+#include "tui/app/tabs/display_tabs.h"
 #include "tui/term/sequences.h"
 
 namespace kov::tui {
@@ -105,6 +106,23 @@ TEST(Clipboard, CopiesTheFirstOfScreenTargetsTabAndNewestRecord) {
   EXPECT_EQ(copy()[0].target, "J1");
   f.app.main_view.records.clear();
   EXPECT_TRUE(copy().empty());
+}
+
+// A bounded tab's copy is its whole content, the marker line last: it does not pass for the
+// whole output.
+TEST(Clipboard, ACopyOfABoundedTabEndsWithTheMarkerLine) {
+  AppFixture f;
+  std::string output;
+  for (int i = 1; i <= 200'005; ++i) output += std::to_string(i) + "\n";
+  open_display_tab(f.app, "J1", protocol::OutputStream::Stdout, output, false, true);
+  f.event(protocol::event::OutputChunk{"J1", protocol::OutputStream::Stdout, "200006\n2000"});
+  f.handle(app_event::Copy{});
+  ASSERT_EQ(f.app.clipboard_writes.size(), 1u);
+  const std::string& text = f.app.clipboard_writes[0].text;
+  const std::string marker = "200000\n--- 7 later lines not kept ---";
+  EXPECT_EQ(text.substr(0, 4), "1\n2\n");
+  ASSERT_GT(text.size(), marker.size());
+  EXPECT_EQ(text.substr(text.size() - marker.size()), marker);
 }
 
 TEST(Clipboard, CtrlYCopiesAlsoWhileAttached) {

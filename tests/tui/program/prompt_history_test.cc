@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "tests/common/count_of.h"
 #include "tests/common/error_messages.h"
 #include "tests/common/file_size_limit.h"
+#include "tests/tui/program/failing_fchmod.h"
 #include "tests/tui/program/file_facts.h"
 #include "tests/tui/program/temp_dir.h"
 #include "tui/program/prompt_history_sync.h"
@@ -225,17 +227,52 @@ TEST_F(PromptHistoryFile, UnusableDirectoryIsAnError) {
   EXPECT_EQ(messages.front(), "create history directory " + history_dir.string());
 }
 
-TEST(PromptHistorySync, NoUsableLocationIsReportedOnce) {
+// The new file's mode is set on the open file, again when a signal interrupted the call; when
+// that fails, the save fails with "secure history file {}" and the old history stays.
+TEST_F(PromptHistoryFile, TheNewFilesModeIsSetOnTheOpenFile) {
+  save_prompt_history(env, {"kept"});
+  {
+    testing::FailingFchmod interrupted(EINTR, 2);
+    save_prompt_history(env, {"new"});
+    EXPECT_EQ(interrupted.calls(), 3);
+  }
+  EXPECT_EQ(read_file(file), R"(["new"])");
+  EXPECT_EQ(mode_of(file), 0600u);
+
+  std::vector<std::string> messages;
+  {
+    testing::FailingFchmod failing(EIO, 1);
+    messages = error_messages([&] { save_prompt_history(env, {"lost"}); });
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"secure history file " + file.string(),
+                                                "Input/output error (os error 5)"}));
+  EXPECT_EQ(read_file(file), R"(["new"])");
+  EXPECT_EQ(std::distance(fs::directory_iterator(history_dir), fs::directory_iterator()), 1);
+}
+
+// Neither variable usable: one warning at start; once the list has changed, every event tries
+// the save again and warns again, because the saved copy never catches up. The list still lives
+// in memory.
+TEST(PromptHistorySync, NoUsableLocationWarnsAtStartThenAtEveryEventAfterAChange) {
   common::init_logging();
+  const std::string no_location = std::string(kNoHistoryPathMessage);
   ::testing::internal::CaptureStderr();
-  PromptHistorySync history(Environment{{{"HOME", ""}}});
+  PromptHistorySync history(Environment{{{"HOME", ""}, {"XDG_DATA_HOME", ""}}});
   EXPECT_TRUE(history.load().empty());
-  history.sync({"a"});
-  history.sync({"a", "b"});
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(count_of(log, "failed to load prompt history"), 1u) << log;
-  EXPECT_EQ(count_of(log, std::string(kNoHistoryPathMessage)), 1u) << log;
-  EXPECT_EQ(count_of(log, "failed to save prompt history"), 0u) << log;
+  history.sync({});  // events that changed nothing
+  history.sync({});
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_of(log, "failed to load prompt history error=" + no_location), 1u) << log;
+  EXPECT_EQ(count_of(log, "WARN"), 1u) << log;
+
+  ::testing::internal::CaptureStderr();
+  history.sync({"a"});       // the submit
+  history.sync({"a"});       // a key
+  history.sync({"a"});       // a tick
+  history.sync({"a", "b"});  // the next submit
+  log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_of(log, "failed to save prompt history error=" + no_location), 4u) << log;
+  EXPECT_EQ(count_of(log, "WARN"), 4u) << log;
   EXPECT_TRUE(history.saved().empty());
 }
 
@@ -253,12 +290,12 @@ TEST_F(PromptHistoryFile, SyncSavesChangesAndRetriesAFailedSave) {
   fs::remove(file);
   fs::create_directory(file);  // the rename cannot replace a directory
   ::testing::internal::CaptureStderr();
-  // Tried again after every event, a tick each second: the warning comes once per run.
+  // Tried again after every event, each failure with its warning.
   history.sync({"old", "new", "third"});
   history.sync({"old", "new", "third"});
   history.sync({"old", "new", "third", "fourth"});
   const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(count_of(log, "failed to save prompt history"), 1u) << log;
+  EXPECT_EQ(count_of(log, "failed to save prompt history error=write history file"), 3u) << log;
   EXPECT_EQ(history.saved(), (std::vector<std::string>{"old", "new"}));
   fs::remove(file);
   history.sync({"old", "new", "third"});

@@ -274,13 +274,13 @@ TEST(MainView, OutputAppendedToAFollowedTabShowsOnlyWhileTheBodyHasRowsLeft) {
 }
 
 TEST(MainView, BigTabsShowTheirFirstRows) {
-  // One line of 2 MB without a line feed, and 250,000 lines of which the first 50,000 are dropped:
-  // with follow on or off, the first rows (after the marker row of the dropped lines).
+  // One line of 2 MB without a line feed, and 250,000 lines of which the last 50,000 are not
+  // kept: with follow on or off, the first rows.
   std::string line;
   for (int i = 0; line.size() < 2'000'000; ++i) line += "w" + std::to_string(i) + " ";
   line += "END";
   std::string lines;
-  for (int i = 0; i < 250'000; ++i) lines += std::to_string(i) + "\n";
+  for (int i = 1; i <= 250'000; ++i) lines += std::to_string(i) + "\n";
   struct Case {
     const std::string& content;
     std::vector<std::string> body;  // rows 2 to 4
@@ -289,8 +289,8 @@ TEST(MainView, BigTabsShowTheirFirstRows) {
        {"│w0 w1 w2 w3 w4 w5 w6 w7 w8  │", "│w9 w10 w11 w12 w13 w14 w15  │",
         "│w16 w17 w18 w19 w20 w21 w22 │"}},
       {lines,
-       {"│--- 50000 earlier lines not │", "│50000                       │",
-        "│50001                       │"}},
+       {"│1                           │", "│2                           │",
+        "│3                           │"}},
   };
   for (const Case& c : cases) {
     for (const bool follow : {false, true}) {
@@ -309,6 +309,48 @@ TEST(MainView, BigTabsShowTheirFirstRows) {
       }
     }
   }
+}
+
+// A followed tab past its bound keeps its rows as more output comes.
+TEST(MainView, AFollowedTabPastItsBoundKeepsItsRows) {
+  App app = make_app();
+  app.tabs.list.push_back(stream_tab("J1", "", true));
+  app.tabs.active = 0;
+  std::string burst;
+  int next = 1;
+  auto feed = [&](int count) {
+    burst.clear();
+    for (int i = 0; i < count; ++i) burst += "row-" + std::to_string(next++) + "\n";
+    append_output_chunk(app.tabs.list, "J1", protocol::OutputStream::Stdout, burst);
+  };
+  feed(3);
+  const Rows first = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(first[2], "│row-1                       │");
+  EXPECT_EQ(first[4], "│row-3                       │");
+  feed(250'000);
+  ASSERT_GT(app.tabs.list[0].content.later_lines(), 0u);
+  for (int i = 0; i < 3; ++i) {
+    feed(10'000);
+    EXPECT_EQ(screen_rows(draw_main(app, 6, 6)), first);
+  }
+  EXPECT_EQ(app.tabs.list[0].content.later_lines(), 30'000u + 50'003u);
+}
+
+// The marker line is the content's last line, wrapped like any other.
+TEST(MainView, TheMarkerLineEndsABoundedTab) {
+  // Escape sequences take no room: the kept part of the cut line shows nothing.
+  std::string content = "first\n";
+  while (content.size() < kTabMaxBytes) content += "\x1b[1m";
+  content.resize(kTabMaxBytes);
+  content += "m rest of the line\nmore\n";
+  App app = make_app();
+  app.tabs.list.push_back(stream_tab("J1", content, true));
+  app.tabs.active = 0;
+  const Rows rows = screen_rows(draw_main(app, 6, 6));
+  EXPECT_EQ(
+      std::vector<std::string>(rows.begin() + 2, rows.begin() + 5),
+      (std::vector<std::string>{"│first                       │", "│--- 2 later lines not kept  │",
+                                "│---                         │"}));
 }
 
 // A followed tab's open line fed `kib` KiB of `unit` in 4 KiB chunks, a frame drawn after each, as

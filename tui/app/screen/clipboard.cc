@@ -28,7 +28,7 @@ std::optional<CopyCandidate> display_tab_candidate(const App& app) {
   } else {
     title = std::get<display_target::Preview>(tab.target).label;
   }
-  return CopyCandidate{std::move(title), std::string(tab.content.bytes())};
+  return CopyCandidate{std::move(title), tab.content.text()};
 }
 
 // The first of: the attached job's screen, the Targets dialog, the active display tab, the

@@ -1,7 +1,5 @@
 #include "tui/app/state/tabs/tab_rows.h"
 
-#include <fmt/format.h>
-
 namespace kov::tui {
 
 const term::LineWrap& TabRows::wrap(const TabContent& content, size_t index, std::uint16_t width,
@@ -11,30 +9,36 @@ const term::LineWrap& TabRows::wrap(const TabContent& content, size_t index, std
     generation_ = content.generation();
     width_ = width;
   }
-  const std::uint64_t dropped = content.dropped_lines();
-  if (!wraps_.empty() && wraps_.begin()->first < dropped) {
-    wraps_.erase(wraps_.begin(), wraps_.lower_bound(dropped));
-  }
-  auto [it, fresh] = wraps_.try_emplace(dropped + index, width);
+  auto [it, fresh] = wraps_.try_emplace(index, width);
   it->second.extend(content.line(index), !content.line_open(index), rows);
   return it->second;
 }
 
-std::string dropped_lines_marker(std::uint64_t dropped) {
-  return fmt::format("--- {} earlier lines not kept ---", dropped);
+term::LineView marker_line(const std::string& marker) {
+  return term::LineView{marker, {}};
+}
+
+term::LineWrap marker_wrap(const std::string& marker, std::uint16_t width, size_t rows) {
+  term::LineWrap wrap(width);
+  wrap.extend(marker_line(marker), true, rows);
+  return wrap;
 }
 
 std::vector<ShownRow> shown_rows(const TabContent& content, TabRows& rows, std::uint16_t width,
                                  std::uint16_t height) {
   std::vector<ShownRow> shown;
-  if (height == 0) return shown;
-  if (content.dropped_lines() > 0) shown.push_back(ShownRow{true, 0, 0});
   for (size_t line = 0; shown.size() < height && line < content.line_count(); ++line) {
     const size_t left = height - shown.size();
     const size_t line_rows = rows.wrap(content, line, width, left).rows().size();
     for (size_t r = 0; r < line_rows && shown.size() < height; ++r) {
       shown.push_back(ShownRow{false, line, r});
     }
+  }
+  if (shown.size() < height && content.later_lines() > 0) {
+    const size_t left = height - shown.size();
+    const size_t marker_rows =
+        marker_wrap(later_lines_marker(content.later_lines()), width, left).rows().size();
+    for (size_t r = 0; r < marker_rows && r < left; ++r) shown.push_back(ShownRow{true, 0, r});
   }
   return shown;
 }

@@ -2,8 +2,8 @@
 // A display tab's content as the rows of a body of a given size, from its first row: lines wrapped
 // only as far as the rows shown need, the wraps kept while the width and the content stay.
 //
-// The rows are the marker row "--- {n} earlier lines not kept ---" when lines were dropped from
-// the front, then the rows of each kept line.
+// The rows are those of each kept line, then, once later lines were dropped, those of the marker
+// line "--- {n} later lines not kept ---".
 
 #include <cstddef>
 #include <cstdint>
@@ -18,24 +18,21 @@ namespace kov::tui {
 
 // The wraps of a tab's lines at one width, for the content of one generation. Kept beside the
 // content as a cache: drawing fills it, nothing else reads it. It holds the wraps of the lines a
-// body has shown from the first kept line on (lines dropped from the front take theirs along), so
-// no more than the rows of the tallest body drawn.
+// body has shown from the first line on, so no more than the rows of the tallest body drawn.
 class TabRows {
  public:
   // The wrap of kept line `index` of `content` at `width`, with at least `rows` rows when the
   // line has them (SIZE_MAX: all).
   const term::LineWrap& wrap(const TabContent& content, size_t index, std::uint16_t width,
                              size_t rows);
+
  private:
   std::uint64_t generation_ = 0;
   std::uint16_t width_ = 0;
-  std::map<std::uint64_t, term::LineWrap> wraps_;  // by line number over the whole output
+  std::map<size_t, term::LineWrap> wraps_;  // by line
 };
 
-// The marker row's text for `dropped` lines.
-std::string dropped_lines_marker(std::uint64_t dropped);
-
-// One row as drawn in the body: the marker, or row `row` of kept line `line`.
+// One row as drawn in the body: row `row` of kept line `line`, or of the marker line.
 struct ShownRow {
   bool marker = false;
   size_t line = 0;
@@ -45,5 +42,10 @@ struct ShownRow {
 // The rows a body of `width` x `height` shows: the content's first `height` rows.
 std::vector<ShownRow> shown_rows(const TabContent& content, TabRows& rows, std::uint16_t width,
                                  std::uint16_t height);
+
+// The marker line's text as a line to wrap and draw (in the body's style), and its wrap at `width`
+// with at least `rows` rows when it has them.
+term::LineView marker_line(const std::string& marker);
+term::LineWrap marker_wrap(const std::string& marker, std::uint16_t width, size_t rows);
 
 }  // namespace kov::tui
