@@ -41,7 +41,7 @@ void connect_and_run(asio::io_context& runtime, const InteractiveOptions& option
   };
   // A local daemon that cannot be reached is no error here: the interface starts offline.
   inputs.connection =
-      wait_on_runtime(runtime, client::reach_daemon(transport, env, client::Reach::kStartAndCheck));
+      wait_on_runtime(runtime, client::reach_daemon(transport, env, client::Reach::StartAndCheck));
   run_app(runtime, std::move(inputs), env);
 }
 
