@@ -26,6 +26,7 @@ class TabRows {
   // line has them (SIZE_MAX: all).
   const term::LineWrap& wrap(const TabContent& content, size_t index, std::uint16_t width,
                              size_t rows);
+
  private:
   std::uint64_t generation_ = 0;
   std::uint16_t width_ = 0;
