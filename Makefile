@@ -33,8 +33,9 @@ test-sanitized: setup
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(TEST_JOBS)
 
-# The kov-tui tests (unit and end-to-end, label "tui") under ThreadSanitizer: kov-tui runs the
-# runtime, the run loop and the terminal input on three threads. Builds only what they need.
+# The kov-tui tests (unit and end-to-end, label "tui", with the daemon link of tests/client/live
+# that kov-tui runs on its runtime thread) under ThreadSanitizer: kov-tui runs the runtime, the run
+# loop and the terminal input on three threads. Builds only what they need.
 test-thread: setup
 	cmake -S . -B $(THREAD_BUILD) -G Ninja $(SAN_FLAGS) -DKOV_THREAD_SANITIZE=ON
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target tests_tui

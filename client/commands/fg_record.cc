@@ -10,7 +10,7 @@
 namespace kov::client {
 namespace {
 
-constexpr std::uint32_t FOREGROUND_SCHEMA_VERSION = 1;
+constexpr std::uint32_t kForegroundSchemaVersion = 1;
 
 void member_separator(std::string& out) {
   if (!out.empty() && out.back() != '{') out.push_back(',');
@@ -66,7 +66,7 @@ void write_jsonl_attachment_id(std::string& out, std::uint64_t attachment_id) {
 std::string foreground_record_json(const ForegroundWatchRecord& record) {
   std::string out = "{";
   write_string_member(out, "type", record_type(record));
-  write_jsonl_schema_version(out, FOREGROUND_SCHEMA_VERSION);
+  write_jsonl_schema_version(out, kForegroundSchemaVersion);
   write_string_member(out, "job_id", record.job_id);
   write_jsonl_attachment_id(out, record.attachment_id);
   if (const auto* snapshot = std::get_if<ForegroundWatchRecord::Snapshot>(&record.body)) {

@@ -18,7 +18,7 @@
 namespace kov::client {
 namespace {
 
-constexpr std::string_view WATCH_OPERATION = "watch foreground";
+constexpr std::string_view kWatchOperation = "watch foreground";
 
 // `--session` over KOV_SESSION (empty: unset), `--session-refresh` over KOV_SESSION_REFRESH.
 SessionSettings choose_watch_session(const FgWatchOptions& options, const Environment& env) {
@@ -41,13 +41,13 @@ asio::awaitable<protocol::ForegroundAttachmentInfo> request_watch(Connection& co
   const std::uint32_t id = co_await send_request(connection, request);
   protocol::ResponsePayload reply = co_await await_response(connection, id);
   if (const auto* error = std::get_if<protocol::ResponseError>(&reply)) {
-    throw daemon_error(WATCH_OPERATION, *error);
+    throw daemon_error(kWatchOperation, *error);
   }
   auto& ok = std::get<protocol::OkPayload>(reply);
   if (auto* attachment = std::get_if<protocol::ForegroundAttachmentInfo>(&ok)) {
     co_return std::move(*attachment);
   }
-  throw unexpected_response(WATCH_OPERATION, reply);
+  throw unexpected_response(kWatchOperation, reply);
 }
 
 std::string_view bool_text(bool value) {

@@ -12,7 +12,7 @@ namespace {
 asio::awaitable<Connection> connect_again(ResolvedTransport transport) {
   const Environment unread;  // connecting only reads no variable
   std::optional<Connection> connection =
-      co_await reach_daemon(transport, unread, Reach::kConnectOnly);
+      co_await reach_daemon(transport, unread, Reach::ConnectOnly);
   co_return std::move(*connection);
 }
 

@@ -28,7 +28,7 @@ class Connector {
   std::shared_ptr<const Attempt> start_;
 };
 
-// Attempts that reach the daemon of a copy of the transport with Reach::kConnectOnly.
+// Attempts that reach the daemon of a copy of the transport with Reach::ConnectOnly.
 Connector connector_for_profile(const ResolvedTransport& transport);
 
 // The connector of a local target at the socket path.

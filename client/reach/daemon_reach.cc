@@ -14,7 +14,7 @@ namespace {
 
 asio::awaitable<std::optional<Connection>> reach_local_daemon(const std::string& socket_path,
                                                               const Environment& env, Reach reach) {
-  if (reach == Reach::kConnectOnly) co_return co_await connect_unix(socket_path);
+  if (reach == Reach::ConnectOnly) co_return co_await connect_unix(socket_path);
   std::optional<Connection> connection = co_await ensure_local_daemon(socket_path, env);
   if (!connection) co_return std::nullopt;
   co_return co_await connect_local_daemon(std::move(*connection), socket_path, env);
@@ -23,7 +23,7 @@ asio::awaitable<std::optional<Connection>> reach_local_daemon(const std::string&
 asio::awaitable<Connection> reach_remote_daemon(const ResolvedTransport& transport,
                                                 const Environment& env, Reach reach) {
   SshConnection ssh = co_await connect_ssh(transport);
-  if (reach == Reach::kStartAndCheck) warn_on_version_mismatch(ssh.daemon_version, env);
+  if (reach == Reach::StartAndCheck) warn_on_version_mismatch(ssh.daemon_version, env);
   co_return std::move(ssh.connection);
 }
 
@@ -45,7 +45,7 @@ asio::awaitable<std::optional<Connection>> reach_daemon(const ResolvedTransport&
 asio::awaitable<Connection> reach_active_daemon(const Environment& env) {
   const ResolvedTransport transport = active_transport(env);
   std::optional<Connection> connection =
-      co_await reach_daemon(transport, env, Reach::kStartAndCheck);
+      co_await reach_daemon(transport, env, Reach::StartAndCheck);
   if (!connection) {
     const auto& local = std::get<ResolvedTransport::Unix>(transport.value);
     throw daemon_unavailable_error(local.socket_path.string());

@@ -15,7 +15,7 @@
 namespace kov::client {
 namespace {
 
-constexpr std::chrono::milliseconds STDERR_GRACE{50};
+constexpr std::chrono::milliseconds kStderrGrace{50};
 
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
@@ -61,7 +61,7 @@ asio::awaitable<common::Error> diagnose_ssh_failure(const SshFailureSubject& sub
   std::string remote_error = captured_ssh_stderr(buffer);
   if (remote_error.empty()) {
     // The child's last words may still be on their way through the error pipe.
-    asio::steady_timer timer(co_await asio::this_coro::executor, STDERR_GRACE);
+    asio::steady_timer timer(co_await asio::this_coro::executor, kStderrGrace);
     // A cancelled wait only shortens the grace; the diagnosis itself never fails.
     co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     remote_error = captured_ssh_stderr(buffer);

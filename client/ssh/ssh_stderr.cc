@@ -37,12 +37,12 @@ std::string SshStderrBuffer::snapshot() const {
 }
 
 void SshStderrBuffer::trim_locked() {
-  if (bytes_.size() > SSH_STDERR_CAPACITY) bytes_.erase(0, bytes_.size() - SSH_STDERR_CAPACITY);
+  if (bytes_.size() > kSshStderrCapacity) bytes_.erase(0, bytes_.size() - kSshStderrCapacity);
 }
 
 asio::awaitable<void> collect_ssh_stderr(asio::posix::stream_descriptor pipe,
                                          std::shared_ptr<SshStderrBuffer> buffer) {
-  std::array<char, SSH_STDERR_READ_SIZE> chunk;
+  std::array<char, kSshStderrReadSize> chunk;
   for (;;) {
     auto [ec, n] = co_await pipe.async_read_some(asio::buffer(chunk),
                                                  asio::experimental::as_tuple(asio::use_awaitable));

@@ -12,14 +12,14 @@
 
 namespace kov::client {
 
-inline constexpr size_t SSH_STDERR_CAPACITY = 65536;
-inline constexpr size_t SSH_STDERR_READ_SIZE = 1024;
+inline constexpr size_t kSshStderrCapacity = 65536;
+inline constexpr size_t kSshStderrReadSize = 1024;
 
 // Shared by the collector (writer) and the diagnosis (reader); the lock is held for one append
 // or one copy only.
 class SshStderrBuffer {
  public:
-  // Appends, then keeps only the last SSH_STDERR_CAPACITY bytes.
+  // Appends, then keeps only the last kSshStderrCapacity bytes.
   void append(std::string_view bytes);
   // Appends a line of its own: a line feed first unless the buffer is empty.
   void append_line(std::string_view text);
@@ -32,7 +32,7 @@ class SshStderrBuffer {
   std::string bytes_;
 };
 
-// Task body: reads the pipe in chunks of SSH_STDERR_READ_SIZE into the buffer until end of
+// Task body: reads the pipe in chunks of kSshStderrReadSize into the buffer until end of
 // stream. A read error is logged as a warning, noted in the buffer and ends the task.
 asio::awaitable<void> collect_ssh_stderr(asio::posix::stream_descriptor pipe,
                                          std::shared_ptr<SshStderrBuffer> buffer);

@@ -15,6 +15,7 @@ namespace kov::tui {
 void require_ssh_on_path(const std::string& profile_name,
                          const std::optional<std::string>& path_value) {
   if (common::find_executable_on_path("ssh", path_value)) return;
+  // The message is fixed product text, "phase 1" included; tests/e2e/test_tui.py holds it.
   throw common::Error(fmt::format(
       "client profile `{}` uses `transport = \"ssh\"`, but OpenSSH `ssh` was not found in PATH. "
       "kov-shell phase 1 uses the system OpenSSH client. Install it (macOS: `brew install "
@@ -41,7 +42,7 @@ void connect_and_run(asio::io_context& runtime, const InteractiveOptions& option
   };
   // A local daemon that cannot be reached is no error here: the interface starts offline.
   inputs.connection =
-      wait_on_runtime(runtime, client::reach_daemon(transport, env, client::Reach::kStartAndCheck));
+      wait_on_runtime(runtime, client::reach_daemon(transport, env, client::Reach::StartAndCheck));
   run_app(runtime, std::move(inputs), env);
 }
 

@@ -46,15 +46,15 @@ std::string collect(const std::string& written) {
 TEST(CollectSshStderr, KeepsEverythingUpToTheCapacity) {
   const std::string small = "ssh: Could not resolve hostname devbox\n";
   EXPECT_EQ(collect(small), small);
-  const std::string exact = patterned(SSH_STDERR_CAPACITY);
+  const std::string exact = patterned(kSshStderrCapacity);
   EXPECT_EQ(collect(exact), exact);
 }
 
 TEST(CollectSshStderr, KeepsOnlyTheLastBytesOfALongOutput) {
   const std::string written = patterned(100000);
   const std::string kept = collect(written);
-  ASSERT_EQ(kept.size(), SSH_STDERR_CAPACITY);
-  EXPECT_EQ(kept, written.substr(100000 - SSH_STDERR_CAPACITY));
+  ASSERT_EQ(kept.size(), kSshStderrCapacity);
+  EXPECT_EQ(kept, written.substr(100000 - kSshStderrCapacity));
 }
 
 TEST(SshStderrBuffer, ReadErrorLineFollowsOnItsOwnLineAndStaysWithinCapacity) {
@@ -63,10 +63,10 @@ TEST(SshStderrBuffer, ReadErrorLineFollowsOnItsOwnLineAndStaysWithinCapacity) {
   EXPECT_EQ(empty.snapshot(), "failed to read ssh stderr: x");
 
   SshStderrBuffer full;
-  full.append(patterned(SSH_STDERR_CAPACITY));
+  full.append(patterned(kSshStderrCapacity));
   full.append_line("failed to read ssh stderr: x");
   const std::string kept = full.snapshot();
-  ASSERT_EQ(kept.size(), SSH_STDERR_CAPACITY);
+  ASSERT_EQ(kept.size(), kSshStderrCapacity);
   EXPECT_TRUE(kept.ends_with("\nfailed to read ssh stderr: x"));
 }
 

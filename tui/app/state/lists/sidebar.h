@@ -64,8 +64,8 @@ using SidebarUpdate = std::variant<sidebar_update::SetMode, sidebar_update::SetF
 
 void apply_sidebar_update(Sidebar& sidebar, SidebarUpdate update);
 
-// Single code points, no variation selector: ⏳ 🔄 ✅ ❌ 🛑 ⏹ for jobs, ⏰ ⏸ ✅ ⌛ ✖
-// for crons.
+// Single code points, no variation selector.
+// Jobs: ⏳ 🔄 ✅ ❌ 🛑 ⏹. Crons: ⏰ ⏸ ✅ ⌛ ✖.
 std::string_view job_status_icon(const protocol::JobStatus& status);
 std::string_view cron_status_icon(protocol::CronStatus status);
 
