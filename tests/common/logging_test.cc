@@ -89,15 +89,41 @@ TEST(LogLine, PeerTextIsShownEscaped) {
   }
 }
 
+// Logging at the default level, a directory for log files, and a file with no name that can
+// stand for standard error.
+class LogDiversion : public ::testing::Test {
+ protected:
+  LogDiversion() {
+    ::unsetenv("KOV_LOG");
+    init_logging();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kov-log-XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+    char name[] = "/tmp/kov-stderr-XXXXXX";
+    unnamed = ::mkstemp(name);
+    ::unlink(name);
+  }
+  ~LogDiversion() override {
+    ::close(unnamed);
+    std::filesystem::remove_all(dir);
+  }
+  OwnedFd directory() const {
+    return OwnedFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  std::string unnamed_text() const {
+    struct stat info {};
+    if (::fstat(unnamed, &info) != 0) return "";
+    std::string text(static_cast<size_t>(info.st_size), '\0');
+    return ::pread(unnamed, text.data(), text.size(), 0) == info.st_size ? text : "";
+  }
+
+  std::filesystem::path dir;
+  int unnamed = -1;
+};
+
 // A diverted log: the file gets plain lines, standard error gets them only when asked; a file
 // that cannot be written loses the line and nothing else happens.
-TEST(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
-  ::unsetenv("KOV_LOG");
-  init_logging();
-  std::string pattern = (std::filesystem::temp_directory_path() / "kov-log-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
-  RotatingLogFile file(OwnedFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "log");
+TEST_F(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
+  RotatingLogFile file(directory(), "log");
   auto file_text = [&] {
     std::ifstream in(dir / "log", std::ios::binary);
     std::stringstream text;
@@ -141,7 +167,6 @@ TEST(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("back on standard error"),
             std::string::npos);
   EXPECT_EQ(file_text().find("back on standard error"), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 // Standard error turned to `fd` for one test.
@@ -187,9 +212,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // Standard error on a pipe that nobody reads: a line that does not fit is dropped at once
 // instead of holding the logging thread (the main thread of kov-tui) for good; the next line
 // that fits says how many were dropped, and every line that went out is whole.
-TEST(LogDiversion, APipeNobodyReadsTakesWhatFitsAndHearsWhatWasDropped) {
-  ::unsetenv("KOV_LOG");
-  init_logging();
+TEST_F(LogDiversion, APipeNobodyReadsTakesWhatFitsAndHearsWhatWasDropped) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   {
@@ -248,53 +271,32 @@ TEST(LogDiversion, APipeNobodyReadsTakesWhatFitsAndHearsWhatWasDropped) {
 
 // A warning repeated without end (a daemon sending bad events) takes standard error only up to
 // the log file's bound, then one line says the copy ends.
-TEST(LogDiversion, RepeatsOnStandardErrorStopAtTheLogFilesBound) {
-  ::unsetenv("KOV_LOG");
-  init_logging();
-  char name[] = "/tmp/kov-stderr-XXXXXX";
-  const int fd = ::mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ::unlink(name);
+TEST_F(LogDiversion, RepeatsOnStandardErrorStopAtTheLogFilesBound) {
   {
-    StderrTo redirect(fd);
+    StderrTo redirect(unnamed);
     divert_log(nullptr, true);
     for (int n = 0; n < 6000; ++n) {  // about 6 MiB
       log_event(LogLevel::Warn, "test", "invalid event", {{"text", std::string(1000, 'x')}});
     }
     end_log_diversion();
   }
-  struct stat info {};
-  ASSERT_EQ(::fstat(fd, &info), 0);
-  const auto size = static_cast<size_t>(info.st_size);
-  EXPECT_LE(size, RotatingLogFile::kDefaultMaxBytes + 200);
-  EXPECT_GT(size, RotatingLogFile::kDefaultMaxBytes - 2000);
-  std::string text(size, '\0');
-  ASSERT_EQ(::pread(fd, text.data(), size, 0), static_cast<ssize_t>(size));
+  const std::string text = unnamed_text();
+  EXPECT_LE(text.size(), RotatingLogFile::kDefaultMaxBytes + 200);
+  EXPECT_GT(text.size(), RotatingLogFile::kDefaultMaxBytes - 2000);
   const std::vector<std::string> lines = lines_of(text);
   EXPECT_NE(lines.back().find(" WARN log: "), std::string::npos) << lines.back();
   EXPECT_NE(lines.back().find(" bytes of log lines copied to standard error; later lines are not "
                               "copied"),
             std::string::npos)
       << lines.back();
-  ::close(fd);
 }
 
 // A log file that has to start over says so once, in the file and on standard error.
-TEST(LogDiversion, AFileThatStartsOverSaysSoOnce) {
-  ::unsetenv("KOV_LOG");
-  init_logging();
-  std::string pattern = (std::filesystem::temp_directory_path() / "kov-log-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
+TEST_F(LogDiversion, AFileThatStartsOverSaysSoOnce) {
   std::filesystem::create_directory(dir / "log.1");
-  char name[] = "/tmp/kov-stderr-XXXXXX";
-  const int fd = ::mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ::unlink(name);
   {
-    RotatingLogFile file(OwnedFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "log",
-                         1000);
-    StderrTo redirect(fd);
+    RotatingLogFile file(directory(), "log", 1000);
+    StderrTo redirect(unnamed);
     divert_log(&file, true);
     for (int n = 0; n < 12; ++n) log_event(LogLevel::Warn, "test", std::string(100, 'x'));
     end_log_diversion();
@@ -306,15 +308,10 @@ TEST(LogDiversion, AFileThatStartsOverSaysSoOnce) {
   // Seven lines of 140 bytes filled it; it started over with the eighth, then the note.
   EXPECT_EQ(lines_of(file_text.str()).size(), 6u) << file_text.str();
   EXPECT_NE(file_text.str().find(said), std::string::npos) << file_text.str();
-  struct stat info {};
-  ASSERT_EQ(::fstat(fd, &info), 0);
-  std::string err(static_cast<size_t>(info.st_size), '\0');
-  ASSERT_EQ(::pread(fd, err.data(), err.size(), 0), static_cast<ssize_t>(err.size()));
+  const std::string err = unnamed_text();
   EXPECT_EQ(lines_of(err).size(), 13u) << err;
   EXPECT_NE(err.find(said), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "log.1"));
-  ::close(fd);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
