@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/rotating_log_file.h"
+#include "common/stderr_log_copy.h"
 #include "common/utf8.h"
 #include "common/visible_text.h"
 
@@ -20,9 +21,11 @@ struct Logger {
   LogFilter filter{LogLevel::Warn, {}};
   bool colour = false;
   bool installed = false;
-  // Where lines go; changed under write_mutex.
+  // Where lines go; changed under write_mutex. While diverted, standard error gets the lines
+  // through `copy`, which never waits.
   RotatingLogFile* file = nullptr;
   bool to_stderr = true;
+  std::optional<StderrLogCopy> copy;
 };
 
 Logger& logger() {
@@ -184,13 +187,29 @@ void log_event(LogLevel level, std::string_view target, std::string_view message
       fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, micros);
   Logger& l = logger();
+  // What the log says of itself (a copy that drops lines, a file that starts over).
+  auto note_line = [&](std::string_view text, bool colour) {
+    return format_log_line(timestamp, LogLevel::Warn, "log", text, {}, colour);
+  };
   std::lock_guard lock(write_mutex);
   if (l.to_stderr) {
     const std::string line = format_log_line(timestamp, level, target, message, fields, l.colour);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (l.copy) {
+      l.copy->copy(line, [&](std::string_view text) { return note_line(text, l.colour); });
+    } else {
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
   }
   // A log that cannot be written is no reason to disturb anything else: the file drops the line.
-  if (l.file) l.file->append(format_log_line(timestamp, level, target, message, fields, false));
+  if (!l.file) return;
+  const std::optional<std::string> said =
+      l.file->append(format_log_line(timestamp, level, target, message, fields, false));
+  if (!said) return;
+  l.file->append(note_line(*said, false));
+  if (l.copy) {
+    l.copy->copy(note_line(*said, l.colour),
+                 [&](std::string_view text) { return note_line(text, l.colour); });
+  }
 }
 
 void divert_log(RotatingLogFile* file, bool to_stderr) {
@@ -198,10 +217,19 @@ void divert_log(RotatingLogFile* file, bool to_stderr) {
   std::lock_guard lock(write_mutex);
   l.file = file;
   l.to_stderr = to_stderr;
+  if (to_stderr) {
+    l.copy.emplace();
+  } else {
+    l.copy.reset();
+  }
 }
 
 void end_log_diversion() {
-  divert_log(nullptr, true);
+  Logger& l = logger();
+  std::lock_guard lock(write_mutex);
+  l.file = nullptr;
+  l.to_stderr = true;
+  l.copy.reset();
 }
 
 }  // namespace kov::common

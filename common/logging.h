@@ -40,8 +40,11 @@ void log_event(LogLevel level, std::string_view target, std::string_view message
                const LogFields& fields = {});
 
 // While a program's screen owns the terminal, log lines go to `file` (never coloured; null: no
-// file) and to standard error only when `to_stderr`. A line that cannot be written is dropped:
-// nothing is reported. The file stays the caller's and must live until end_log_diversion.
+// file) and to standard error only when `to_stderr`, through a copy that never waits and is
+// bounded (common/stderr_log_copy.h). A line that cannot be written is dropped; the copy says
+// how many it dropped, and the file says once when it has to start over instead of moving aside
+// (common/rotating_log_file.h). The file stays the caller's and must live until
+// end_log_diversion.
 void divert_log(RotatingLogFile* file, bool to_stderr);
 // Log lines go to standard error again.
 void end_log_diversion();

@@ -1,13 +1,23 @@
 #include "common/logging.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/owned_fd.h"
 #include "common/rotating_log_file.h"
@@ -79,15 +89,41 @@ TEST(LogLine, PeerTextIsShownEscaped) {
   }
 }
 
+// Logging at the default level, a directory for log files, and a file with no name that can
+// stand for standard error.
+class LogDiversion : public ::testing::Test {
+ protected:
+  LogDiversion() {
+    ::unsetenv("KOV_LOG");
+    init_logging();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kov-log-XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+    char name[] = "/tmp/kov-stderr-XXXXXX";
+    unnamed = ::mkstemp(name);
+    ::unlink(name);
+  }
+  ~LogDiversion() override {
+    ::close(unnamed);
+    std::filesystem::remove_all(dir);
+  }
+  OwnedFd directory() const {
+    return OwnedFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  std::string unnamed_text() const {
+    struct stat info {};
+    if (::fstat(unnamed, &info) != 0) return "";
+    std::string text(static_cast<size_t>(info.st_size), '\0');
+    return ::pread(unnamed, text.data(), text.size(), 0) == info.st_size ? text : "";
+  }
+
+  std::filesystem::path dir;
+  int unnamed = -1;
+};
+
 // A diverted log: the file gets plain lines, standard error gets them only when asked; a file
 // that cannot be written loses the line and nothing else happens.
-TEST(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
-  ::unsetenv("KOV_LOG");
-  init_logging();
-  std::string pattern = (std::filesystem::temp_directory_path() / "kov-log-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
-  RotatingLogFile file(OwnedFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "log");
+TEST_F(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
+  RotatingLogFile file(directory(), "log");
   auto file_text = [&] {
     std::ifstream in(dir / "log", std::ios::binary);
     std::stringstream text;
@@ -131,7 +167,151 @@ TEST(LogDiversion, LinesGoToTheFileAndToStandardErrorOnlyWhenAsked) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("back on standard error"),
             std::string::npos);
   EXPECT_EQ(file_text().find("back on standard error"), std::string::npos);
-  std::filesystem::remove_all(dir);
+}
+
+// Standard error turned to `fd` for one test.
+class StderrTo {
+ public:
+  explicit StderrTo(int fd) : saved_(::dup(STDERR_FILENO)) { ::dup2(fd, STDERR_FILENO); }
+  ~StderrTo() {
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  StderrTo(const StderrTo&) = delete;
+  StderrTo& operator=(const StderrTo&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Everything waiting in the pipe, read until `done` holds and the pipe is empty.
+std::string drain(
+    int fd, const std::function<bool()>& done = [] { return true; }) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) {
+        out.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+    }
+    if (done()) return out;
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Standard error on a pipe that nobody reads: a line that does not fit is dropped at once
+// instead of holding the logging thread (the main thread of kov-tui) for good; the next line
+// that fits says how many were dropped, and every line that went out is whole.
+TEST_F(LogDiversion, APipeNobodyReadsTakesWhatFitsAndHearsWhatWasDropped) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  {
+    StderrTo redirect(ends[1]);
+    divert_log(nullptr, true);
+    std::atomic<bool> logged{false};
+    std::thread warning([&] {
+      log_event(LogLevel::Warn, "test", "big", {{"text", std::string(98 * 1024, 'w')}});
+      logged = true;
+    });
+    const auto began = std::chrono::steady_clock::now();
+    while (!logged && std::chrono::steady_clock::now() - began < std::chrono::seconds(5)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const bool at_once = logged;
+    const std::string taken = drain(ends[0], [&] { return logged.load(); });  // frees a writer
+    warning.join();
+    EXPECT_TRUE(at_once) << "the warning waited for a reader";
+    EXPECT_EQ(taken.size(), 0u) << "the warning went out";
+
+    log_event(LogLevel::Warn, "test", "after");
+    const std::vector<std::string> after = lines_of(drain(ends[0]));
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NE(after[0].find(" WARN log: 1 log line dropped: standard error had no room for them"),
+              std::string::npos)
+        << after[0];
+    EXPECT_NE(after[1].find(" WARN test: after"), std::string::npos) << after[1];
+
+    // A hundred lines of a kilobyte into a pipe of 64 KiB that nobody reads.
+    for (int n = 0; n < 100; ++n) {
+      log_event(LogLevel::Warn, "test", fmt::format("line {:03}", n),
+                {{"text", std::string(1000, 'x')}});
+    }
+    const std::vector<std::string> full = lines_of(drain(ends[0]));
+    log_event(LogLevel::Warn, "test", "last");
+    const std::vector<std::string> last = lines_of(drain(ends[0]));
+    ASSERT_GT(full.size(), 30u);
+    ASSERT_LT(full.size(), 100u);
+    for (size_t n = 0; n < full.size(); ++n) {
+      EXPECT_NE(
+          full[n].find(fmt::format(" WARN test: line {:03} text={}", n, std::string(1000, 'x'))),
+          std::string::npos)
+          << "line " << n << " is not whole";
+    }
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_NE(last[0].find(fmt::format(
+                  " WARN log: {} log lines dropped: standard error had no room for them",
+                  100 - full.size())),
+              std::string::npos)
+        << last[0];
+    end_log_diversion();
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// A warning repeated without end (a daemon sending bad events) takes standard error only up to
+// the log file's bound, then one line says the copy ends.
+TEST_F(LogDiversion, RepeatsOnStandardErrorStopAtTheLogFilesBound) {
+  {
+    StderrTo redirect(unnamed);
+    divert_log(nullptr, true);
+    for (int n = 0; n < 6000; ++n) {  // about 6 MiB
+      log_event(LogLevel::Warn, "test", "invalid event", {{"text", std::string(1000, 'x')}});
+    }
+    end_log_diversion();
+  }
+  const std::string text = unnamed_text();
+  EXPECT_LE(text.size(), RotatingLogFile::kDefaultMaxBytes + 200);
+  EXPECT_GT(text.size(), RotatingLogFile::kDefaultMaxBytes - 2000);
+  const std::vector<std::string> lines = lines_of(text);
+  EXPECT_NE(lines.back().find(" WARN log: "), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find(" bytes of log lines copied to standard error; later lines are not "
+                              "copied"),
+            std::string::npos)
+      << lines.back();
+}
+
+// A log file that has to start over says so once, in the file and on standard error.
+TEST_F(LogDiversion, AFileThatStartsOverSaysSoOnce) {
+  std::filesystem::create_directory(dir / "log.1");
+  {
+    RotatingLogFile file(directory(), "log", 1000);
+    StderrTo redirect(unnamed);
+    divert_log(&file, true);
+    for (int n = 0; n < 12; ++n) log_event(LogLevel::Warn, "test", std::string(100, 'x'));
+    end_log_diversion();
+  }
+  const std::string said = " WARN log: log.1 is not a regular file; log starts over when full\n";
+  std::ifstream in(dir / "log", std::ios::binary);
+  std::stringstream file_text;
+  file_text << in.rdbuf();
+  // Seven lines of 140 bytes filled it; it started over with the eighth, then the note.
+  EXPECT_EQ(lines_of(file_text.str()).size(), 6u) << file_text.str();
+  EXPECT_NE(file_text.str().find(said), std::string::npos) << file_text.str();
+  const std::string err = unnamed_text();
+  EXPECT_EQ(lines_of(err).size(), 13u) << err;
+  EXPECT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "log.1"));
 }
 
 }  // namespace

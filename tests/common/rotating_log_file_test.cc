@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,13 +92,45 @@ TEST_F(RotatingLogFileTest, TwoWritersOfOneFileStayBounded) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
-// When the file cannot be moved aside it must not grow on: the lines are dropped.
-TEST_F(RotatingLogFileTest, AFileThatCannotBeMovedAsideTakesNoMoreLines) {
-  fs::create_directories(path("log.1") / "in the way");
-  RotatingLogFile file(directory(), "log", 100);
-  for (int n = 0; n < 10; ++n) file.append(numbered_line(n));
-  EXPECT_EQ(read("log"), numbered_line(0) + numbered_line(1) + numbered_line(2));
-  EXPECT_EQ(file.fd(), -1);
+// Only a regular file is replaced by the one moved aside. Whatever else holds its name stays as
+// it is, and the log goes on: the file starts over when full, so it stays within the bound, and
+// says so once.
+TEST_F(RotatingLogFileTest, WhatIsNoRegularFileAtTheOldNameStaysAndTheFileStartsOver) {
+  std::ofstream(path("target"), std::ios::binary) << "someone's file\n";
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& at, const fs::path& target);
+    bool (*still_there)(const fs::path& at);
+  } cases[] = {
+      {"directory",
+       [](const fs::path& at, const fs::path&) { fs::create_directories(at / "in the way"); },
+       [](const fs::path& at) { return fs::is_directory(at / "in the way"); }},
+      {"link", [](const fs::path& at, const fs::path& target) { fs::create_symlink(target, at); },
+       [](const fs::path& at) { return fs::is_symlink(at); }},
+      {"fifo", [](const fs::path& at, const fs::path&) { ::mkfifo(at.c_str(), 0600); },
+       [](const fs::path& at) { return fs::is_fifo(fs::symlink_status(at)); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(path("log"));
+    c.make(path("log.1"), path("target"));
+    std::vector<std::string> said;
+    {
+      RotatingLogFile file(directory(), "log", 100);
+      for (int n = 0; n < 10; ++n) {
+        if (std::optional<std::string> note = file.append(numbered_line(n))) {
+          said.push_back(*note);
+        }
+      }
+    }
+    // Lines 0-2, 3-5 and 6-8 filled the file, which started over each time; line 9 is left.
+    EXPECT_EQ(read("log"), numbered_line(9)) << c.what;
+    EXPECT_EQ(said, std::vector<std::string>{"log.1 is not a regular file; log starts over when "
+                                             "full"})
+        << c.what;
+    EXPECT_TRUE(c.still_there(path("log.1"))) << c.what;
+    fs::remove_all(path("log.1"));
+  }
+  EXPECT_EQ(read("target"), "someone's file\n");
 }
 
 TEST_F(RotatingLogFileTest, LinksAndWhatIsNoRegularFileAreRefused) {

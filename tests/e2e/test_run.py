@@ -288,9 +288,10 @@ class RunTest(SandboxTest):
                                  env=dict(daemon.daemon_env(), KOV_AUTO_UPDATE_KOVD="yes"))
         self.assertRun(result, stdout="after restart\n", code=0, stderr=(
             "kov: kovd is on v0.1.0, restarting it to load the matching 0.1.1 build...\n"))
-        # The old daemon: Handshake, Ping, the check's Ping; the new one: no second check.
+        # The old daemon: Handshake, Ping, the check's Ping, and the Ping by which `kovd restart`
+        # knows it for a daemon before it stops it; the new one: no second check.
         self.assertEqual([name for _, name in daemon.payloads()],
-                         ["Handshake", "Ping", "Ping", "Handshake", "Ping", "RunScript"])
+                         ["Handshake", "Ping", "Ping", "Ping", "Handshake", "Ping", "RunScript"])
 
     def test_restart_handoff_skipped_or_failing(self):
         other = self.box.path("other.sock")

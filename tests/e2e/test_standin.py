@@ -4,6 +4,7 @@ import base64
 import json
 import os
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -328,18 +329,153 @@ class StandInTest(StandInCase):
         self.assertRun(usage, stdout="", code=2)
         self.assertTrue(usage.stderr.startswith(b"kovd: unexpected argument `--force`\n"))
 
+    def bystander(self, sock, *how):
+        """A process that listens on sock and is not the stand-in (see BYSTANDER)."""
+        proc = subprocess.Popen([sys.executable, "-c", BYSTANDER, sock, *how],
+                                stdout=subprocess.PIPE)
+        self.addCleanup(proc.stdout.close)
+        self.addCleanup(proc.wait)
+        self.addCleanup(kill_quietly, proc.pid)
+        self.assertEqual(proc.stdout.readline(), b"listening\n")
+        return proc
+
     def test_stop_kills_a_daemon_that_ignores_the_request(self):
         sock = self.box.path("stubborn.sock")
-        stubborn = subprocess.Popen([sys.executable, "-c", IGNORES_SIGTERM, sock],
-                                    stdout=subprocess.PIPE)
-        self.addCleanup(stubborn.stdout.close)
-        self.addCleanup(stubborn.wait)
-        self.addCleanup(kill_quietly, stubborn.pid)
-        self.assertEqual(stubborn.stdout.readline(), b"listening\n")
+        stubborn = self.bystander(sock, "pong", "stubborn")
         began = time.monotonic()
         self.assertRun(self.kovd("stop", "--socket", sock), stdout="", stderr="", code=0)
         self.assertGreater(time.monotonic() - began, 5)
         self.assertEqual(stubborn.wait(timeout=WAIT), -signal.SIGKILL)
+
+    def private_dir(self, name, mode=0o700):
+        path = self.box.path(name)
+        os.makedirs(path)
+        os.chmod(path, mode)
+        return path
+
+    def assertAlive(self, proc):
+        """The process still runs a moment after a command that might have signalled it."""
+        with self.assertRaises(subprocess.TimeoutExpired, msg=f"pid {proc.pid} has ended"):
+            proc.wait(timeout=0.3)
+
+    def refusal(self, sock, why):
+        return f"kovd: not signalling the process on {sock}: {why}\n"
+
+    def test_stop_restart_and_force_signal_nothing_but_the_stand_in(self):
+        """Each way in which something else than our stand-in answers on the socket path: stop,
+        restart and start --force refuse, and whatever listens there lives on."""
+        def stand_in(directory):
+            daemon = StandIn(self.box, socket_path=os.path.join(directory, "kovd.sock")).start()
+            self.addCleanup(daemon.stop)
+            return daemon.socket_path, daemon.proc
+
+        def unrelated_service():
+            sock = os.path.join(self.private_dir("service"), "kovd.sock")
+            proc = self.bystander(sock)
+            return sock, {}, proc, f"pid {proc.pid} does not answer a Ping as kovd does"
+
+        def another_users_daemon():
+            sock = os.path.join(self.private_dir("other-user"), "kovd.sock")
+            return sock, {}, self.bystander(sock, "pong", "nobody"), (
+                f"it runs as uid 65534, not as this user (uid {os.geteuid()})")
+
+        def link_at_the_socket():
+            target, proc = stand_in(self.private_dir("theirs"))
+            sock = os.path.join(self.private_dir("mine"), "kovd.sock")
+            os.symlink(target, sock)
+            return sock, {}, proc, "the socket path is a symbolic link"
+
+        def link_planted_in_a_shared_tmpdir():
+            # No XDG_RUNTIME_DIR: the default socket lies under the TMPDIR that others share,
+            # where someone put a link in the place of kov-shell.
+            shared = self.private_dir("shared", mode=0o1777)
+            target, proc = stand_in(self.private_dir("planted"))
+            os.symlink(os.path.dirname(target), os.path.join(shared, "kov-shell"))
+            return None, {"XDG_RUNTIME_DIR": None, "TMPDIR": shared}, proc, (
+                f"socket directory {shared}/kov-shell is a symbolic link")
+
+        def directory_open_to_others():
+            directory = self.private_dir("open", mode=0o777)
+            sock, proc = stand_in(directory)
+            return sock, {}, proc, (
+                f"socket directory {directory} is writable by group or others (mode 0777)")
+
+        roads = [unrelated_service, link_at_the_socket, link_planted_in_a_shared_tmpdir,
+                 directory_open_to_others]
+        if os.geteuid() == 0:  # only root can listen as another user
+            roads.append(another_users_daemon)
+        for road in roads:
+            sock, env, proc, why = road()
+            shown = sock or os.path.join(env["TMPDIR"], "kov-shell", "kovd.sock")
+            for command in (["stop"], ["restart"], ["start", "--force"]):
+                with self.subTest(road=road.__name__, command=command):
+                    argv = command + (["--socket", sock] if sock else [])
+                    self.assertRun(self.box.run([program("kovd"), *argv], env=env), stdout="",
+                                   stderr=self.refusal(shown, why), code=1)
+                    self.assertAlive(proc)
+
+    def test_a_peer_without_a_pid_here_is_not_signalled(self):
+        # In a pid namespace of its own (a container sharing the socket's directory), the stop
+        # sees the daemon's pid as 0; signalling 0 would reach the stop's own process group.
+        if subprocess.run(["unshare", "--pid", "--fork", "true"], stderr=subprocess.DEVNULL,
+                          env=self.box.env).returncode != 0:
+            self.skipTest("no pid namespace can be made here")
+        daemon = self.daemon()
+        group = subprocess.Popen(
+            ["sh", "-c", 'sleep 600 >/dev/null 2>&1 & echo $!; '
+                         'exec unshare --pid --fork "$0" stop --socket "$1"',
+             program("kovd"), daemon.socket_path],
+            env=self.box.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True)
+        out, errors = group.communicate(timeout=WAIT)
+        sleeper = int(out.split()[0])
+        self.addCleanup(kill_quietly, sleeper)
+        self.assertEqual((group.returncode, errors.decode()),
+                         (1, self.refusal(daemon.socket_path, "its pid here is 0")))
+        time.sleep(0.3)
+        self.assertFalse(ended(sleeper), "the stop's own process group was signalled")
+        self.assertAlive(daemon.proc)
+
+    def test_restart_and_force_need_the_pid_file_to_name_the_socket_peer(self):
+        sock = os.path.join(self.private_dir("d"), "kovd.sock")
+        self.addCleanup(kill_daemon, sock)
+        bystander = subprocess.Popen(["sleep", "600"])
+        self.addCleanup(bystander.wait)
+        self.addCleanup(kill_quietly, bystander.pid)
+
+        def write_pid(pid):
+            with open(sock + ".pid", "w") as f:
+                f.write(f"{pid}\n")
+
+        # A daemon that crashed left its socket, and its pid now belongs to another process:
+        # nothing answers, so the restart signals nobody and starts a daemon.
+        stale = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        stale.bind(sock)
+        stale.close()
+        write_pid(bystander.pid)
+        self.assertRun(self.kovd("restart", "--socket", sock), stdout="", stderr="", code=0)
+        self.assertAlive(bystander)
+        serving = read_pid(sock)
+        self.assertNotEqual(serving, bystander.pid)
+
+        # A daemon answers, but the pid file names another process: neither is signalled.
+        write_pid(bystander.pid)
+        for command in (["restart"], ["start", "--force"]):
+            with self.subTest(command=command):
+                self.assertRun(self.kovd(*command, "--socket", sock), stdout="", code=1,
+                               stderr=self.refusal(sock, f"pid {serving} serves it but "
+                                                         f"{sock}.pid names pid {bystander.pid}"))
+                self.assertAlive(bystander)
+                self.assertFalse(ended(serving))
+
+        # When the two agree, start --force replaces the daemon.
+        write_pid(serving)
+        self.assertRun(self.kovd("start", "--force", "--socket", sock), stdout="", stderr="",
+                       code=0)
+        self.assertTrue(ended(serving))
+        self.assertNotIn(read_pid(sock), (serving, bystander.pid))
+        with FrameClient(sock) as client:
+            self.assertEqual(client.request({"Ping": {}})["Ok"]["Pong"]["version"], "0.1.1")
 
     def test_start_knobs(self):
         sock = self.box.path("d", "kovd.sock")
@@ -835,15 +971,41 @@ def ended(pid):
         return True
 
 
-# A listener on the socket of argv[1] that a SIGTERM does not end.
-IGNORES_SIGTERM = """
-import signal, socket, sys, time
-signal.signal(signal.SIGTERM, signal.SIG_IGN)
+# A listener on the socket of argv[1] that is not the stand-in. Words after it: "pong" answers
+# each request frame with a Pong as a daemon does (else it greets in another protocol and
+# hangs up), "nobody" listens as uid 65534 (bound before, so in a directory of ours),
+# "stubborn" ignores SIGTERM.
+BYSTANDER = """
+import json, os, signal, socket, sys, threading
+path, how = sys.argv[1], sys.argv[2:]
+if "stubborn" in how:
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
 listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-listener.bind(sys.argv[1])
+listener.bind(path)
+if "nobody" in how:
+    os.setresuid(65534, 65534, 65534)
 listener.listen()
 print("listening", flush=True)
-time.sleep(600)
+
+def serve(conn):
+    with conn:
+        if "pong" not in how:
+            conn.sendall(b"220 a mail service\\r\\n")
+            return
+        while len(head := conn.recv(4, socket.MSG_WAITALL)) == 4:
+            request = json.loads(conn.recv(int.from_bytes(head, "big"), socket.MSG_WAITALL))
+            body = json.dumps({"type": "response", "id": request["id"],
+                               "payload": {"Ok": {"Pong": {"version": "0.1.1"}}}}).encode()
+            conn.sendall(len(body).to_bytes(4, "big") + body)
+
+def serve_quietly(conn):
+    try:
+        serve(conn)
+    except OSError:  # the other end left first
+        pass
+
+while True:
+    threading.Thread(target=serve_quietly, args=(listener.accept()[0],), daemon=True).start()
 """
 
 

@@ -4,6 +4,7 @@ history file and reconnection, in tmux."""
 import os
 import signal
 import stat
+import subprocess
 import termios
 import time
 import unittest
@@ -444,6 +445,39 @@ class InterfaceTest(SandboxTest):
         daemon.start()
         tui.wait_for("kovd:ok")
         self.assertGreaterEqual(time.monotonic() - before_the_loss, 3.0)
+
+    def test_restart_command_spares_a_stale_pid_and_replaces_the_daemon(self):
+        daemon = self.daemon()
+        pid_file = daemon.socket_path + ".pid"
+        bystander = subprocess.Popen(["sleep", "600"])
+        self.addCleanup(bystander.wait)
+        self.addCleanup(kill_quietly, bystander.pid)
+        tui = self.session()
+        tui.wait_for("kovd:ok")
+        # The daemon crashes, and its pid is taken by another process: `:restart` starts a new
+        # daemon without signalling that process, and the interface reconnects to it.
+        daemon.proc.kill()
+        daemon.proc.wait()
+        with open(pid_file, "w") as f:
+            f.write(f"{bystander.pid}\n")
+        tui.wait_for("kovd:--")
+        tui.type_text(":restart")
+        tui.send_keys("Enter")
+        tui.wait_for("daemon restart requested; waiting for reconnect")
+        tui.wait_for("kovd:ok")
+        self.assertIsNone(bystander.poll())
+        first = read_pid(pid_file)
+        self.assertNotEqual(first, bystander.pid)
+        # A second `:restart` stops that daemon and starts another.
+        tui.type_text(":restart")
+        tui.send_keys("Enter")
+        tui.wait_for("kovd:--")
+        wait_until(lambda: not os.path.exists(f"/proc/{first}"),
+                   describe=lambda: f"kovd {first} still runs")
+        tui.wait_for("kovd:ok")
+        self.assertNotIn(read_pid(pid_file), (first, bystander.pid))
+        self.assertIsNone(bystander.poll())
+        self.quit(tui)
 
 
 def read_pid(path):

@@ -10,7 +10,7 @@ import time
 import unicodedata
 import unittest
 
-from kovtest import WAIT, SandboxTest
+from kovtest import WAIT, SandboxTest, program
 from standin import StandIn, default_socket
 from test_hostile import RAW_CONTROLS, SHOWN, HostilePeer
 from tuitest import DebugClient, TuiSession
@@ -32,9 +32,9 @@ def pane_row(frame_row):
 
 
 class LogFileTest(SandboxTest):
-    def session(self, env, stderr_to_file, args=()):
+    def session(self, env, stderr_to_file, args=(), argv=None):
         tui = TuiSession(self.box, args=args, env=dict(env, NO_COLOR="1"), width=120, height=30,
-                         stderr_to_file=stderr_to_file).start()
+                         stderr_to_file=stderr_to_file, argv=argv).start()
         self.addCleanup(tui.stop)
         return tui
 
@@ -118,6 +118,32 @@ class LogFileTest(SandboxTest):
                     shown = [re.sub(r"^\S+", "T", line)
                              for line in tui.stderr().decode().splitlines()]
                     self.assertEqual(shown, logged)
+
+    def test_a_standard_error_nobody_reads_holds_nothing_up(self):
+        # The daemon refuses kov-tui's subscriptions with 100 KB of text, which kov-tui quotes
+        # in a warning, while its standard error is a pipe that nobody reads: the warning is
+        # dropped there, and the interface goes on drawing and quits.
+        refusal = {"Err": {"code": "busy", "message": "x" * 100_000}}
+        daemon = StandIn(self.box, {"rules": [{"request": "Subscribe", "reply": refusal}]})
+        daemon.start()
+        self.addCleanup(daemon.stop)
+        fifo = self.box.path("stderr.fifo")
+        os.mkfifo(fifo)
+        unread = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, unread)
+        tui = self.session({}, True, argv=["sh", "-c", 'exec "$0" 2>"$1"', program("kov-tui"),
+                                           fifo])
+        log = os.path.join(self.box.home, ".local", "state", "kov-shell", "kov-tui.log")
+        self.wait_for_file(log, "silent request failed")
+        tui.type_text("still drawn")
+        tui.wait_for("still drawn")
+        tui.send_keys("C-u")
+        tui.type_text(":quit")
+        tui.send_keys("Enter")
+        self.assertEqual(tui.wait_exit(), 0)
+        taken = os.read(unread, 1 << 20)
+        self.assertNotIn(b"x" * 100_000, taken)
+        self.assertTrue(taken == b"" or taken.endswith(b"\n"), taken[-200:])
 
     def test_daemon_text_in_log_lines_is_shown_escaped(self):
         with HostilePeer(default_socket(self.box), "escapes"):

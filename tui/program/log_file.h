@@ -5,7 +5,8 @@
 // is bounded: past a few MiB it is moved aside to `kov-tui.log.1` and a new one started. Neither
 // the file nor its directory may be a symbolic link, and the directory must be this user's.
 // Standard error gets the lines as well only when it is not the terminal the interface draws on,
-// so nothing but the interface's own drawing reaches that terminal.
+// so nothing but the interface's own drawing reaches that terminal; that copy never waits and is
+// bounded (common/stderr_log_copy.h).
 
 #include <filesystem>
 #include <optional>
