@@ -344,13 +344,12 @@ void AnsiConverter::tab() {
 size_t AnsiConverter::line_count() const {
   size_t count = lines_.size() + 1;
   if (!full_) {
-    const std::uint64_t complete = lines_.dropped() + lines_.size();
     const bool open_counts =
-        !lines_.open_line().text.empty() || (!ended_with_newline_ && complete >= 1);
+        !lines_.open_line().text.empty() || (!ended_with_newline_ && lines_.size() >= 1);
     if (!open_counts) --count;
   }
   // A text whose only line is empty has no lines at all.
-  if (count == 1 && lines_.dropped() == 0 && line(0).text.empty()) return 0;
+  if (count == 1 && line(0).text.empty()) return 0;
   return count;
 }
 

@@ -41,7 +41,6 @@ class AnsiConverter {
 
   // The converted lines: the complete ones and the open one.
   const StyledLines& lines() const { return lines_; }
-  StyledLines& lines() { return lines_; }
   // Kept lines that belong to the text: the complete ones, then the open one when it counts (it
   // has text, or something other than a line feed came last; see the header comment). Line
   // lines().size() of these is the open line.

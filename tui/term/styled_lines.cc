@@ -1,20 +1,8 @@
 #include "tui/term/styled_lines.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace kov::tui::term {
-
-namespace {
-
-// The dropped part of a buffer is moved out once it is as large as the kept part (and not tiny),
-// so dropping costs in proportion to what is dropped.
-constexpr size_t kCompactAt = 64 * 1024;
-
-bool worth_compacting(size_t head, size_t size) {
-  return head >= kCompactAt / 8 && head >= size - head;
-}
-
-}  // namespace
 
 Line to_line(LineView line) {
   std::vector<Span> spans;
@@ -32,19 +20,17 @@ Line to_line(LineView line) {
 }
 
 LineView StyledLines::view(Start begin, Start end) const {
-  return LineView{
-      std::string_view(text_).substr(begin.text - text_base_, end.text - begin.text),
-      std::span<const StyleRun>(runs_.data() + (begin.run - run_base_), end.run - begin.run)};
+  return LineView{std::string_view(text_).substr(begin.text, end.text - begin.text),
+                  std::span<const StyleRun>(runs_.data() + begin.run, end.run - begin.run)};
 }
 
 StyledLines::Start StyledLines::end_of_all() const {
-  return Start{text_base_ + text_.size(), run_base_ + runs_.size(), open_.source};
+  return Start{text_.size(), runs_.size(), open_.source};
 }
 
 LineView StyledLines::line(size_t i) const {
-  const size_t at = start_head_ + i;
-  const Start end = at + 1 < starts_.size() ? starts_[at + 1] : open_;
-  return view(starts_[at], end);
+  const Start end = i + 1 < starts_.size() ? starts_[i + 1] : open_;
+  return view(starts_[i], end);
 }
 
 LineView StyledLines::open_line() const {
@@ -53,10 +39,10 @@ LineView StyledLines::open_line() const {
 
 void StyledLines::append(std::string_view text, const Style& style) {
   if (text.empty()) return;
-  const bool has_runs = runs_.size() + run_base_ > open_.run;
+  const bool has_runs = runs_.size() > open_.run;
   const Style current = has_runs ? runs_.back().style : Style{};
   if (!(current == style)) {
-    const auto offset = static_cast<std::uint32_t>(text_base_ + text_.size() - open_.text);
+    const auto offset = static_cast<std::uint32_t>(text_.size() - open_.text);
     runs_.push_back(StyleRun{offset, style});
   }
   text_.append(text);
@@ -69,35 +55,7 @@ void StyledLines::end_line(std::uint64_t next_source) {
 }
 
 std::uint64_t StyledLines::source(size_t i) const {
-  return i < size() ? starts_[start_head_ + i].source : open_.source;
-}
-
-void StyledLines::drop_front(size_t count) {
-  count = std::min(count, size());
-  if (count == 0) return;
-  start_head_ += count;
-  dropped_ += count;
-  const Start first = start_head_ < starts_.size() ? starts_[start_head_] : open_;
-  text_head_ = static_cast<size_t>(first.text - text_base_);
-  run_head_ = static_cast<size_t>(first.run - run_base_);
-  compact();
-}
-
-void StyledLines::compact() {
-  if (worth_compacting(text_head_, text_.size())) {
-    text_.erase(0, text_head_);
-    text_base_ += text_head_;
-    text_head_ = 0;
-  }
-  if (worth_compacting(run_head_, runs_.size())) {
-    runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(run_head_));
-    run_base_ += run_head_;
-    run_head_ = 0;
-  }
-  if (worth_compacting(start_head_, starts_.size())) {
-    starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(start_head_));
-    start_head_ = 0;
-  }
+  return i < size() ? starts_[i].source : open_.source;
 }
 
 void StyledLines::clear() {

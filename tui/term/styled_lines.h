@@ -1,7 +1,7 @@
 #pragma once
-// Lines of styled text kept compactly, for text that grows at its end and is dropped from its
-// front (a job's output): the text of all lines in one buffer, the style changes of all lines in
-// another and one small entry per line, so a million lines are a few allocations, not millions.
+// Lines of styled text kept compactly, for text that grows at its end (a job's output): the text
+// of all lines in one buffer, the style changes of all lines in another and one small entry per
+// line, so a million lines are a few allocations, not millions.
 // The last line stays open for more text until end_line. Each line also remembers where it began
 // in the text it was made from (its source: a job's bytes, escape sequences and all).
 
@@ -37,14 +37,12 @@ Line to_line(LineView line);
 class StyledLines {
  public:
   // Complete lines kept; the open line is not counted.
-  size_t size() const { return starts_.size() - start_head_; }
-  // Lines dropped from the front so far: kept line i is line dropped() + i of the whole text.
-  std::uint64_t dropped() const { return dropped_; }
-  // Kept line `i` (i < size()).
+  size_t size() const { return starts_.size(); }
+  // Complete line `i` (i < size()).
   LineView line(size_t i) const;
   // The line still open for text (empty after end_line).
   LineView open_line() const;
-  // Where kept line `i` (i == size(): the open line) began in the source.
+  // Where line `i` (i == size(): the open line) began in the source.
   std::uint64_t source(size_t i) const;
 
   // Appends `text` to the open line in `style`; a style other than the last one starts a run.
@@ -52,36 +50,27 @@ class StyledLines {
   // The open line becomes the last complete line; a new, empty one opens, beginning at
   // `next_source` in the source.
   void end_line(std::uint64_t next_source);
-  // Drops the first `count` complete lines (at most size()).
-  void drop_front(size_t count);
-  // Empty again, memory given back; the count of dropped lines starts again at 0.
+  // Empty again, memory given back.
   void clear();
 
   // Bytes of text and number of runs held, the open line's included.
-  size_t text_bytes() const { return text_.size() - text_head_; }
-  size_t run_count() const { return runs_.size() - run_head_; }
+  size_t text_bytes() const { return text_.size(); }
+  size_t run_count() const { return runs_.size(); }
 
  private:
-  // Where a line starts in text_ and runs_, counted from the first byte and run ever held.
+  // Where a line starts in text_ and runs_, and in the source.
   struct Start {
-    std::uint64_t text = 0;
-    std::uint64_t run = 0;
+    size_t text = 0;
+    size_t run = 0;
     std::uint64_t source = 0;
   };
   LineView view(Start begin, Start end) const;
   Start end_of_all() const;
-  void compact();
 
   std::string text_;
   std::vector<StyleRun> runs_;
   std::vector<Start> starts_;  // of the complete lines
-  size_t text_head_ = 0;       // text_, runs_ and starts_ before their heads are dropped
-  size_t run_head_ = 0;
-  size_t start_head_ = 0;
-  std::uint64_t text_base_ = 0;  // the position of text_[0] counted from the first byte ever held
-  std::uint64_t run_base_ = 0;
   Start open_;
-  std::uint64_t dropped_ = 0;
 };
 
 }  // namespace kov::tui::term

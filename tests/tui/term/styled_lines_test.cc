@@ -34,33 +34,33 @@ TEST(StyledLines, LinesAreSlicesOfTextAndRuns) {
   EXPECT_EQ(to_line(lines.open_line()).spans[0].style, fg(Color::Green));
 }
 
-TEST(StyledLines, DroppingFromTheFrontKeepsTheRestIntact) {
-  // 300,000 lines dropped a few at a time, so the buffers are moved down many times.
+TEST(StyledLines, ManyLinesKeepTheirTextRunsAndSources) {
+  // 300,000 lines, so the shared buffers grow many times under the lines already kept.
   StyledLines lines;
-  size_t next_drop = 0;
+  size_t bytes = 0;
+  size_t runs = 0;
   for (size_t i = 0; i < 300'000; ++i) {
-    lines.append(std::to_string(i), i % 3 == 0 ? fg(Color::Red) : Style{});
+    const std::string number = std::to_string(i);
+    lines.append(number, i % 3 == 0 ? fg(Color::Red) : Style{});
     lines.append(" tail", Style{});
     lines.end_line(i + 1);
-    if (lines.size() > 1000) {
-      lines.drop_front(7);
-      next_drop += 7;
-    }
+    bytes += number.size() + 5;
+    runs += i % 3 == 0 ? 2 : 0;
   }
-  EXPECT_EQ(lines.dropped(), next_drop);
-  EXPECT_LE(lines.size(), 1000u);
+  ASSERT_EQ(lines.size(), 300'000u);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const size_t number = lines.dropped() + i;
-    ASSERT_EQ(lines.line(i).text, std::to_string(number) + " tail");
-    ASSERT_EQ(lines.line(i).runs.size(), number % 3 == 0 ? 2u : 0u) << number;
-    ASSERT_EQ(lines.source(i), number);
+    ASSERT_EQ(lines.line(i).text, std::to_string(i) + " tail");
+    ASSERT_EQ(lines.line(i).runs.size(), i % 3 == 0 ? 2u : 0u) << i;
+    ASSERT_EQ(lines.source(i), i);
   }
-  EXPECT_LE(lines.text_bytes(), 1000u * 12);
-  lines.drop_front(lines.size() + 5);  // no more than there are
+  EXPECT_EQ(lines.source(lines.size()), 300'000u);
+  EXPECT_TRUE(lines.open_line().text.empty());
+  EXPECT_EQ(lines.text_bytes(), bytes);
+  EXPECT_EQ(lines.run_count(), runs);
+  lines.clear();
   EXPECT_EQ(lines.size(), 0u);
   EXPECT_EQ(lines.text_bytes(), 0u);
-  lines.clear();
-  EXPECT_EQ(lines.dropped(), 0u);
+  EXPECT_EQ(lines.run_count(), 0u);
 }
 
 }  // namespace
