@@ -10,6 +10,7 @@
 #include "client/live/writer_task.h"
 #include "common/error.h"
 #include "tui/app/app.h"
+#include "tui/app/foreground/foreground_input.h"
 #include "tui/app/screen/clipboard.h"
 #include "tui/debug/debug_server.h"
 #include "tui/debug/debug_snapshot.h"
@@ -193,6 +194,8 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
       ended = handle_event(std::move(*event));
     } while (!ended && std::chrono::steady_clock::now() < next_frame &&
              (event = sources.events.try_recv()));
+    // The keys handled since the last frame go to a foreground job as one request.
+    flush_foreground_input(app);
   }
   job_control.reset();
 
