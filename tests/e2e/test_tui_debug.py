@@ -122,6 +122,18 @@ class DebugControlTest(SandboxTest):
             "display_tab_labels": [], "fg_active": False, "should_quit": False,
             "terminal_width": 120, "terminal_height": 40})
 
+    def test_write_chars_of_a_long_text(self):
+        # Each character used to cost a pass over the whole input line (its line count and the
+        # state's copy of it): 200,000 characters took seconds, growing with the square.
+        tui, path = self.start()
+        tui.wait_for("kovd:ok")
+        debug = self.connect(path)
+        text = "".join(f"{i:05d} " for i in range(33_334))[:200_000]
+        start = time.monotonic()
+        debug.write_chars(text)
+        debug.wait_for_state(input=text)
+        self.assertLess(time.monotonic() - start, 4 * LATENCY_SCALE)
+
     def test_requests_and_refusals_on_one_connection(self):
         tui, path = self.start()
         tui.wait_for("kovd:ok")

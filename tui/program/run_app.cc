@@ -130,8 +130,8 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     debug::update_debug_snapshot(*snapshot, app);
   }
 
-  // One event: the App handles it, then the snapshot, the history file, the clipboard and the
-  // mouse reporting follow it. True when the loop ends with it.
+  // One event: the App handles it, then the history file, the clipboard and the mouse reporting
+  // follow it. True when the loop ends with it.
   std::optional<Error> result;
   auto handle_event = [&](AppEvent event) {
     if (auto* input_error = std::get_if<app_event::InputError>(&event)) {
@@ -141,7 +141,6 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
       return true;
     }
     handle_app_event(app, std::move(event));
-    if (snapshot) debug::update_debug_snapshot(*snapshot, app);
     history.sync(app.input_line.history);
     // Copies go out between two frames; a failed one is only logged.
     flush_clipboard_writes(
@@ -194,8 +193,10 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
       ended = handle_event(std::move(*event));
     } while (!ended && std::chrono::steady_clock::now() < next_frame &&
              (event = sources.events.try_recv()));
-    // The keys handled since the last frame go to a foreground job as one request.
+    // The keys handled since the last frame go to a foreground job as one request, and the
+    // debug snapshot takes the state the frame shows (once, not per event: it copies the input).
     flush_foreground_input(app);
+    if (snapshot) debug::update_debug_snapshot(*snapshot, app);
   }
   job_control.reset();
 
