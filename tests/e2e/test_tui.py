@@ -5,6 +5,7 @@ import os
 import signal
 import stat
 import subprocess
+import sys
 import termios
 import time
 import unittest
@@ -20,6 +21,24 @@ SET_UP = [ESC + b"[?1049h", ESC + b"[?2004h", ESC + b"[>1u", MOUSE_ON]
 TEAR_DOWN = [MOUSE_OFF, ESC + b"[?2004l", ESC + b"[<1u", ESC + b"[?1049l"]
 
 USAGE_HEAD = "kov-tui 0.1.1\n\nUsage:\n"
+
+# Runs the program named by its arguments in a process group of its own in the foreground of the
+# terminal, and waits for it to end, taking no part in its stops: a stop ends with the continue
+# that follows, whoever sends it.
+FOREGROUND_GROUP = """
+import os, signal, sys
+child = os.fork()
+if child == 0:
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+_, status = os.waitpid(child, 0)
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+os.tcsetpgrp(0, os.getpgrp())
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
 
 
 class CommandLineTest(SandboxTest):
@@ -246,6 +265,43 @@ class InterfaceTest(SandboxTest):
                 tui.type_text(typed)
                 tui.wait_for(typed)
                 tui.send_keys(*["BSpace"] * len(typed))
+        self.quit(tui)
+        self.assertTerminalGivenBack(tui)
+
+    def test_a_stop_that_a_continue_overtook_is_skipped(self):
+        """A stop and a continue that both come before the run loop gets to them (here while
+        `:restart` holds it) leave kov-tui running: it does not stop to wait for a continue that
+        has already come."""
+        self.daemon()
+        restarting, go_on = self.box.path("restarting"), self.box.path("go-on")
+        daemon_bin = self.box.write_file("bin/kovd", (
+            f'#!/bin/sh\nif [ "$1" = restart ]; then touch {restarting}; '
+            f'while [ ! -e {go_on} ]; do sleep 0.01; done; exit 1; fi\n'
+            f'exec {program("kovd")} "$@"\n'), mode=0o755)
+        tui = self.session(argv=[sys.executable, "-c", FOREGROUND_GROUP, program("kov-tui")],
+                           env={"KOV_DAEMON_BIN": daemon_bin})
+        tui.wait_for("kovd:ok")
+        parent = tui.pid()
+        with open(f"/proc/{parent}/task/{parent}/children") as f:
+            [pid] = [int(child) for child in f.read().split()]
+
+        tui.type_text(":restart")
+        tui.send_keys("Enter")
+        wait_until(lambda: os.path.exists(restarting))
+        os.kill(pid, signal.SIGTSTP)
+        time.sleep(0.1)  # noted by its handler while the run loop waits for the restart
+        os.kill(pid, signal.SIGCONT)
+        time.sleep(0.1)
+        with open(go_on, "w"):
+            pass
+        time.sleep(0.5)
+        with open(f"/proc/{pid}/stat") as f:
+            self.assertNotEqual(f.read().rsplit(")", 1)[1].split()[0], "T", "kov-tui stopped")
+        tui.wait_for("failed to restart daemon")
+        # It goes on answering keys, and gives the terminal back at the end.
+        tui.type_text("echo still here")
+        tui.wait_for("echo still here")
+        tui.send_keys(*["BSpace"] * len("echo still here"))
         self.quit(tui)
         self.assertTerminalGivenBack(tui)
 

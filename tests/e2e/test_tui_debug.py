@@ -10,7 +10,7 @@ import time
 import unicodedata
 import unittest
 
-from kovtest import WAIT, SandboxTest, program
+from kovtest import LATENCY_SCALE, WAIT, SandboxTest, address_sanitized, program, wait_until
 from standin import StandIn
 from tuitest import DebugClient, DebugError, ProgramOutput, TuiSession
 
@@ -29,6 +29,23 @@ def as_terminal_shows(text):
             skip = unicodedata.east_asian_width(ch) in ("W", "F")
         rows.append("".join(out).rstrip(" "))
     return rows
+
+
+def resident_kib(pid):
+    """The resident memory of a running process."""
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def open_sockets(pid):
+    """How many sockets the process holds open."""
+    count = 0
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            count += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+        except FileNotFoundError:
+            pass
+    return count
 
 
 class DebugControlTest(SandboxTest):
@@ -105,6 +122,18 @@ class DebugControlTest(SandboxTest):
             "display_tab_labels": [], "fg_active": False, "should_quit": False,
             "terminal_width": 120, "terminal_height": 40})
 
+    def test_write_chars_of_a_long_text(self):
+        # Each character used to cost a pass over the whole input line (its line count and the
+        # state's copy of it): 200,000 characters took seconds, growing with the square.
+        tui, path = self.start()
+        tui.wait_for("kovd:ok")
+        debug = self.connect(path)
+        text = "".join(f"{i:05d} " for i in range(33_334))[:200_000]
+        start = time.monotonic()
+        debug.write_chars(text)
+        debug.wait_for_state(input=text)
+        self.assertLess(time.monotonic() - start, 4 * LATENCY_SCALE)
+
     def test_requests_and_refusals_on_one_connection(self):
         tui, path = self.start()
         tui.wait_for("kovd:ok")
@@ -116,6 +145,42 @@ class DebugControlTest(SandboxTest):
             "message": "invalid JSON request: expected value at line 1 column 1"}})
         debug.send_line('{"id":9,"command":3}\r\n')
         self.assertEqual(json.loads(debug.line())["id"], 9)
+
+    def test_a_line_past_the_bound_is_refused_as_it_comes(self):
+        tui, path = self.start()
+        tui.wait_for("kovd:ok")
+        debug = self.connect(path)
+        before = resident_kib(tui.pid())
+        mib = b"x" * (1 << 20)
+        for _ in range(17):
+            debug.send_line(mib)
+        # Refused once 16 MiB have come, without waiting for the line's end.
+        self.assertEqual(json.loads(debug.line(timeout=10 * LATENCY_SCALE)), {"id": 0, "err": {
+            "code": "INVALID_REQUEST",
+            "message": "invalid JSON request: line longer than 16777216 bytes"}})
+        # The rest of the line is skipped without being kept; the next line is served.
+        for _ in range(64):
+            debug.send_line(mib)
+        debug.send_line(b"\n")
+        self.assertEqual(debug.state()["input"], "")
+        if not address_sanitized("kov-tui"):
+            grown = resident_kib(tui.pid()) - before
+            self.assertLess(grown, 40 * 1024, f"{grown} KiB more after a line of 81 MiB")
+
+    def test_a_subscription_ends_as_soon_as_its_client_leaves(self):
+        tui, path = self.start()
+        tui.wait_for("kovd:ok")
+        pid = tui.pid()
+        before = open_sockets(pid)
+        clients = [DebugClient.connect(path).subscribe() for _ in range(20)]
+        for client in clients:
+            client.frame()
+        self.assertGreaterEqual(open_sockets(pid), before + 20)
+        # The screen stays as it is, so no frame write finds out that the clients are gone.
+        for client in clients:
+            client.close()
+        wait_until(lambda: open_sockets(pid) <= before, 2 * LATENCY_SCALE,
+                   lambda: f"{open_sockets(pid)} sockets open, {before} before")
 
     def test_subscription_follows_a_resize(self):
         tui, path = self.start()

@@ -1,13 +1,14 @@
 """kov-tui attached to a foreground job of the stand-in, in tmux: attach, type, copy, detach."""
 
 import base64
+import os
 import re
 import time
 import unittest
 
 from kovtest import LATENCY_SCALE, WAIT, SandboxTest, address_sanitized, wait_until
 from standin import StandIn
-from tuitest import TuiSession
+from tuitest import DebugClient, TuiSession
 
 OSC52 = re.compile(rb"\x1b\]52;c;([A-Za-z0-9+/=]*)\x07")
 
@@ -24,7 +25,9 @@ class ForegroundTest(SandboxTest):
         # Every job of the connection runs in a pseudo-terminal.
         self.daemon = StandIn(self.box, {"pty": True}).start()
         self.addCleanup(self.daemon.stop)
-        self.tui = TuiSession(self.box, width=100, height=30).start()
+        self.debug_socket = self.box.path("debug.sock")
+        self.tui = TuiSession(self.box, args=["--debug-socket", self.debug_socket], width=100,
+                              height=30).start()
         self.addCleanup(self.tui.stop)
         self.tui.wait_for("kovd:ok")
 
@@ -68,6 +71,41 @@ class ForegroundTest(SandboxTest):
 
         self.submit(":quit")
         self.assertEqual(self.tui.wait_exit(), 0, self.tui.stderr())
+
+    def typed_into_cat(self, type_line):
+        """Attaches to a cat that writes what it reads to a file, lets type_line() type a line
+        and returns what reached the file."""
+        path = self.box.path("typed")
+        self.submit(f"stty -echo; cat > {path}")
+        self.tui.wait_for("J1")
+        self.submit(":fg J1")
+        self.tui.wait_for(" FG J1 · CONTROL ")
+        type_line()
+
+        def read():
+            with open(path, "rb") as f:
+                return f.read()
+        self.wait_until(lambda: os.path.exists(path) and read().endswith(b"\n"))
+        return read().decode()
+
+    def test_a_burst_of_keys_reaches_the_job_whole_and_in_order(self):
+        # 400 keys in one write to the terminal, as a fast terminal or one without bracketed
+        # paste sends them: all are handled before one frame.
+        burst = "".join(f"{i:03d}," for i in range(100))
+
+        def type_line():
+            self.tui.type_text(burst)
+            self.tui.send_keys("Enter")
+        self.assertEqual(self.typed_into_cat(type_line), burst + "\n")
+
+    def test_a_debug_write_chars_reaches_the_job_whole_and_in_order(self):
+        text = "".join(f"{i:04d}," for i in range(400))  # 2,000 characters
+
+        def type_line():
+            with DebugClient.connect(self.debug_socket) as debug:
+                debug.write_chars(text)
+                debug.send_keys("enter")
+        self.assertEqual(self.typed_into_cat(type_line), text + "\n")
 
     def test_a_job_that_ends_while_attached_leaves_its_last_screen_on_the_card(self):
         self.submit("printf 'ready\\n'; read line; printf 'got %s\\n' \"$line\"")

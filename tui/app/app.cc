@@ -4,6 +4,7 @@
 #include "tui/app/daemon/connection_changes.h"
 #include "tui/app/daemon/daemon_replies.h"
 #include "tui/app/foreground/foreground_attachment.h"
+#include "tui/app/foreground/foreground_input.h"
 #include "tui/app/keys/key_routing.h"
 #include "tui/app/keys/mouse_routing.h"
 #include "tui/app/keys/paste_routing.h"
@@ -126,7 +127,12 @@ void handle_app_event(App& app, AppEvent event) {
   // Depth first: the follow-up a handler returns is handled at once, before anything else. A
   // handler returns at most one, so the chain is a loop.
   std::optional<AppEvent> next = std::move(event);
-  while (next) next = handle_one(app, std::move(*next));
+  while (next) {
+    // Keys for a foreground job wait to go out together before the frame; an event of any other
+    // kind sends them first, so that nothing it does overtakes them.
+    if (!std::holds_alternative<app_event::Key>(*next)) flush_foreground_input(app);
+    next = handle_one(app, std::move(*next));
+  }
   keep_sidebar_selection_in_view(app);
 }
 

@@ -4,6 +4,7 @@
 #include <asio/error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <limits>
 
 #include "common/error.h"
 #include "common/os_error.h"
@@ -52,16 +53,41 @@ common::Error socket_error(const std::error_code& ec) {
 }
 
 asio::awaitable<std::optional<std::string>> LineReader::read_line() {
+  co_return std::get<std::optional<std::string>>(
+      co_await read_line(std::numeric_limits<std::size_t>::max()));
+}
+
+asio::awaitable<std::variant<std::optional<std::string>, LineTooLong>> LineReader::read_line(
+    std::size_t max_bytes) {
   for (;;) {
-    const std::size_t lf = buffer_.find('\n', start_ + scanned_);
-    if (lf != std::string::npos || (eof_ && start_ < buffer_.size())) {
-      const std::size_t stop = lf == std::string::npos ? buffer_.size() : lf;
-      std::string line = buffer_.substr(start_, stop - start_);
+    if (skipping_) {
+      const std::size_t lf = buffer_.find('\n', start_);
       start_ = lf == std::string::npos ? buffer_.size() : lf + 1;
+      skipping_ = lf == std::string::npos;
+    }
+    const std::size_t lf = skipping_ ? std::string::npos : buffer_.find('\n', start_ + scanned_);
+    if (!skipping_ && (lf != std::string::npos || (eof_ && start_ < buffer_.size()))) {
+      const std::size_t stop = lf == std::string::npos ? buffer_.size() : lf;
+      const std::size_t next = lf == std::string::npos ? buffer_.size() : lf + 1;
+      if (stop - start_ > max_bytes) {
+        start_ = next;
+        scanned_ = 0;
+        co_return LineTooLong{};
+      }
+      std::string line = buffer_.substr(start_, stop - start_);
+      start_ = next;
       scanned_ = 0;
       if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
       if (!common::is_valid_utf8(line)) throw common::Error("stream did not contain valid UTF-8");
       co_return line;
+    }
+    if (!skipping_ && buffer_.size() - start_ > max_bytes) {
+      // Too long already: what came of it is dropped, and the rest is skipped as it comes.
+      std::string().swap(buffer_);
+      start_ = 0;
+      scanned_ = 0;
+      skipping_ = true;
+      co_return LineTooLong{};
     }
     if (eof_) co_return std::nullopt;
     // Keep the unfinished line only, then read more behind it.

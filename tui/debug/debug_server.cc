@@ -1,5 +1,8 @@
 #include "tui/debug/debug_server.h"
 
+#include <fmt/format.h>
+#include <poll.h>
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/error.hpp>
@@ -33,6 +36,22 @@ constexpr auto kFramePoll = std::chrono::milliseconds(50);
 // How long accepting rests after an accept failed for want of descriptors or memory.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr const char* kLogTarget = "kov_tui::debug_server";
+// The longest request line served, far above any real request (a write-chars of a long text is
+// a few MiB): a longer one is refused as it comes, so a client cannot fill the memory.
+constexpr std::size_t kMaxRequestLine = 16 * 1024 * 1024;
+
+TuiDebugError request_line_too_long() {
+  return TuiDebugError{
+      kInvalidRequest,
+      fmt::format("invalid JSON request: line longer than {} bytes", kMaxRequestLine)};
+}
+
+// Whether the client has closed its end (a client that only shut down its writing side, as
+// `kov-tui debug subscribe` does, is still there).
+bool peer_closed(DebugSocket& socket) {
+  pollfd descriptor{socket.native_handle(), 0, 0};
+  return ::poll(&descriptor, 1, 0) == 1 && (descriptor.revents & (POLLHUP | POLLERR)) != 0;
+}
 
 TuiDebugResponse ok_response(std::uint32_t id, TuiDebugOk ok) {
   return TuiDebugResponse{id, {TuiDebugResponseBody::Ok{std::move(ok)}}};
@@ -104,6 +123,8 @@ asio::awaitable<void> stream_frames(DebugSocket& socket, const TuiDebugSnapshot&
   asio::steady_timer timer(co_await asio::this_coro::executor);
   std::string last_text;
   for (;;) {
+    // A client that left is noticed at the next poll, not only by a write at the next change.
+    if (peer_closed(socket)) co_return;
     auto result = read_snapshot_capture(snapshot, styled);
     auto* capture = std::get_if<TuiDebugCapture>(&result);
     if (!capture) co_return;
@@ -128,12 +149,17 @@ asio::awaitable<void> serve_debug_connection(DebugSocket socket,
                                              KeySink sink) {
   LineReader reader(socket);
   for (;;) {
-    std::optional<std::string> line;
+    std::variant<std::optional<std::string>, LineTooLong> read;
     try {
-      line = co_await reader.read_line();
+      read = co_await reader.read_line(kMaxRequestLine);
     } catch (const std::exception&) {
       co_return;
     }
+    if (std::holds_alternative<LineTooLong>(read)) {
+      if (!co_await reply(socket, error_response(0, request_line_too_long()))) co_return;
+      continue;
+    }
+    std::optional<std::string>& line = std::get<std::optional<std::string>>(read);
     if (!line) co_return;
     if (common::trim_white_space(*line).empty()) continue;
 

@@ -10,14 +10,16 @@
 //             then one key press per token
 //   write-chars  one key press per character, "\n" included as a character
 //   subscribe acknowledged, then the connection streams a frame event whenever the frame's
-//             plain text changed, polling the snapshot every 50 ms, until a write fails or no
-//             frame can be read
+//             plain text changed, polling the snapshot every 50 ms, until a write fails, no
+//             frame can be read, or a poll finds that the client closed its end
 // An accept that fails is logged as a warning and accepting goes on at once; but when it failed
 // for want of descriptors or memory (the open-file limit reached), only the first such failure
 // until a connection is accepted again is logged, and each retry waits 100 ms.
 // A line that is no request gets id 0 and INVALID_REQUEST "invalid JSON request: {}"; blank
-// lines get nothing. Key sends fail with UNAVAILABLE "kov-tui event loop is not running" once
-// the run loop is gone.
+// lines get nothing. A line of more than 16 MiB gets id 0 and INVALID_REQUEST "invalid JSON
+// request: line longer than 16777216 bytes" as soon as that much has come; the rest of it is
+// skipped without being kept, and the next line is served. Key sends fail with UNAVAILABLE "kov-tui
+// event loop is not running" once the run loop is gone.
 
 #include <asio/any_io_executor.hpp>
 #include <functional>

@@ -10,6 +10,7 @@
 #include <asio/this_coro.hpp>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #include "common/error.h"
 #include "common/os_error.h"
@@ -21,13 +22,24 @@
 namespace kov::tui {
 namespace {
 
-std::atomic<bool> g_stop_requested{false};
-std::atomic<bool> g_continued{false};
+// Each signal noted gets the next number, so that take() can tell which of a stop and a
+// continue came last. 0 is none.
+std::atomic<std::uint64_t> g_signal_count{0};
+std::atomic<std::uint64_t> g_last_stop{0};
+std::atomic<std::uint64_t> g_last_continue{0};
 std::atomic<int> g_wake_fd{-1};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "noted in a signal handler");
+
+// Keeps the larger number: two handlers may run at once on two threads.
+void note(std::atomic<std::uint64_t>& last, std::uint64_t number) {
+  std::uint64_t seen = last.load();
+  while (seen < number && !last.compare_exchange_weak(seen, number)) {
+  }
+}
 
 void on_job_control(int signal_number) {
   const int saved = errno;
-  (signal_number == SIGTSTP ? g_stop_requested : g_continued).store(true);
+  note(signal_number == SIGTSTP ? g_last_stop : g_last_continue, g_signal_count.fetch_add(1) + 1);
   const int fd = g_wake_fd.load();
   if (fd >= 0) {
     const char byte = 1;
@@ -47,6 +59,22 @@ bool catch_signal(int signal_number, struct sigaction& previous) {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   return ::sigaction(signal_number, &action, nullptr) == 0;
+}
+
+// Whether a continue came after the stop numbered `stop`: noted by the handler, or sent but
+// still waiting for the thread it went to (pending for the process, which sigpending shows only
+// while it is blocked here).
+bool continued_since(std::uint64_t stop) {
+  if (g_last_continue.load() > stop) return true;
+  sigset_t cont;
+  sigset_t previous;
+  sigset_t pending;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  ::pthread_sigmask(SIG_BLOCK, &cont, &previous);
+  const bool waiting = ::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return waiting || g_last_continue.load() > stop;
 }
 
 // Wakes the run loop for every signal noted, until the handlers are gone (the write end closed)
@@ -73,8 +101,8 @@ JobControlSignals::JobControlSignals(asio::io_context& runtime, common::Sender<A
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw common::os_error(errno);
   common::OwnedFd read_end(fds[0]);
   wake_fd_ = fds[1];
-  g_stop_requested = false;
-  g_continued = false;
+  stops_taken_ = g_last_stop.load();
+  continues_taken_ = g_last_continue.load();
   g_wake_fd = wake_fd_;
   asio::co_spawn(runtime, wake_run_loop(std::move(read_end), std::move(wake)), asio::detached);
   tstp_caught_ = catch_signal(SIGTSTP, previous_tstp_);
@@ -89,10 +117,18 @@ JobControlSignals::~JobControlSignals() {
 }
 
 JobControlRequest JobControlSignals::take() {
-  const bool stop = g_stop_requested.exchange(false);
-  const bool continued = g_continued.exchange(false);
-  if (stop) return JobControlRequest::Stop;
-  return continued ? JobControlRequest::Continue : JobControlRequest::None;
+  const std::uint64_t stop = g_last_stop.load();
+  const std::uint64_t continued = g_last_continue.load();
+  const bool new_stop = stop > stops_taken_;
+  const bool new_continue = continued > continues_taken_;
+  stops_taken_ = stop;
+  continues_taken_ = continued;
+  // A stop that a later continue overtook is over before it began: the terminal stays ours.
+  if (new_stop && stop > continued) {
+    stop_taken_ = stop;
+    return JobControlRequest::Stop;
+  }
+  return new_stop || new_continue ? JobControlRequest::Continue : JobControlRequest::None;
 }
 
 void JobControlSignals::stop_until_continued() {
@@ -102,10 +138,12 @@ void JobControlSignals::stop_until_continued() {
   struct sigaction ours {};
   ::sigaction(SIGTSTP, &default_action, &ours);
   // The signal goes to this thread, which does not block it: the process stops before raise
-  // returns, and goes on from here when it is continued.
-  ::raise(SIGTSTP);
+  // returns, and goes on from here when it is continued. A continue that came while the
+  // terminal was being given back has overtaken the stop: stopping now would wait for a
+  // continue that has already been.
+  if (!continued_since(stop_taken_)) ::raise(SIGTSTP);
   ::sigaction(SIGTSTP, &ours, nullptr);
-  g_continued = false;
+  continues_taken_ = g_last_continue.load();
 }
 
 void give_terminal_back_for_stop(term::Terminal& terminal, bool keyboard_enhancement_pushed) {

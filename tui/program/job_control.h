@@ -10,6 +10,7 @@
 // lands in the middle of a frame.
 
 #include <asio/io_context.hpp>
+#include <cstdint>
 
 #include "common/chan.h"
 #include "tui/app/app_event.h"
@@ -31,16 +32,23 @@ class JobControlSignals {
   JobControlSignals(const JobControlSignals&) = delete;
   JobControlSignals& operator=(const JobControlSignals&) = delete;
 
-  // What arrived since the last call (a stop before a continue); forgets both.
+  // What arrived since the last call: Stop when the last signal was a stop; Continue when a
+  // continue came, also one that overtook a stop (that stop is skipped: the process was never
+  // stopped, but the terminal is taken again all the same); forgets both.
   JobControlRequest take();
 
   // Stops the process as the default action of SIGTSTP does, so that the shell sees it stopped
   // by SIGTSTP, and returns once it is continued; the continue that ended this stop is not
-  // reported by take(). In an orphaned process group, which no shell can continue, the stop is
-  // discarded and this returns at once.
+  // reported by take(). A continue that came after the stop take() reported skips it (returns
+  // at once). In an orphaned process group, which no shell can continue, the stop is discarded
+  // and this returns at once.
   void stop_until_continued();
 
  private:
+  // The numbers of the last stop and continue take() has seen, and of the stop it reported.
+  std::uint64_t stops_taken_ = 0;
+  std::uint64_t continues_taken_ = 0;
+  std::uint64_t stop_taken_ = 0;
   int wake_fd_ = -1;  // the write end of the waking pipe
   bool tstp_caught_ = false;
   bool cont_caught_ = false;

@@ -10,6 +10,7 @@
 #include "client/live/writer_task.h"
 #include "common/error.h"
 #include "tui/app/app.h"
+#include "tui/app/foreground/foreground_input.h"
 #include "tui/app/screen/clipboard.h"
 #include "tui/debug/debug_server.h"
 #include "tui/debug/debug_snapshot.h"
@@ -43,16 +44,14 @@ struct KeptInStep {
   bool terminal_mouse = false;       // mouse reporting as the terminal has it now
   PromptHistorySync& history;
   JobControlSignals& job_control;
-  debug::TuiDebugSnapshot* snapshot = nullptr;  // with a debug socket only
 };
 
-// After an event: the debug snapshot, the history file, the clipboard and the mouse reporting
+// After an event: the history file, the clipboard and the mouse reporting
 // follow the App; then, unless it quits, a stop from the shell gives the terminal back until the
 // continue, and a continue takes it again. Throws when a mode cannot be written (an error end:
 // the guard gives the terminal back).
 void keep_in_step(App& app, KeptInStep& kept) {
   term::Terminal& terminal = kept.terminal;
-  if (kept.snapshot) debug::update_debug_snapshot(*kept.snapshot, app);
   kept.history.sync(app.input_line.history);
   // Copies go out between two frames; a failed one is only logged.
   flush_clipboard_writes(
@@ -169,7 +168,7 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
     debug::update_debug_snapshot(*snapshot, app);
   }
 
-  KeptInStep kept{terminal, guard, terminal_mouse, history, *job_control, snapshot.get()};
+  KeptInStep kept{terminal, guard, terminal_mouse, history, *job_control};
 
   // One event: the App handles it, and what follows the App is kept in step. True when the loop
   // ends with it.
@@ -213,6 +212,10 @@ void run_app(asio::io_context& runtime, RunAppInputs inputs, const client::Envir
       ended = handle_event(std::move(*event));
     } while (!ended && std::chrono::steady_clock::now() < next_frame &&
              (event = sources.events.try_recv()));
+    // The keys handled since the last frame go to a foreground job as one request, and the
+    // debug snapshot takes the state the frame shows (once, not per event: it copies the input).
+    flush_foreground_input(app);
+    if (snapshot) debug::update_debug_snapshot(*snapshot, app);
   }
   job_control.reset();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tui/term/key_events.h"
+#include "tui/app/foreground/foreground_input.h"
 
 namespace kov::tui::testing {
 
@@ -63,6 +64,7 @@ void AppFixture::handle(AppEvent event) {
 
 void AppFixture::key(term::KeyEvent event) {
   handle(app_event::Key{event});
+  flush_foreground_input(app);
 }
 
 void AppFixture::type(std::string_view text) {

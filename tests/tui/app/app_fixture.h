@@ -45,7 +45,8 @@ class AppFixture {
   // subscriptions, ":jobs", ":crons") with empty replies.
   void connect();
   void handle(AppEvent event);
-  // A key from the terminal; `text` typed a character at a time.
+  // A key from the terminal and the frame after it (which sends a foreground job its bytes);
+  // `text` typed a character at a time.
   void key(term::KeyEvent event);
   void type(std::string_view text);
   void respond(std::uint32_t id, protocol::OkPayload payload);

@@ -293,6 +293,62 @@ TEST_F(ForegroundTest, TheControllerTypesIntoTheJobInItsCursorMode) {
   EXPECT_FALSE(f.app.kill_picker.open);
 }
 
+// Keys handled before one frame (a fast terminal, a debug write-chars) go out as one FgInput:
+// one request per key overran the writer queue of 64 and lost the rest.
+TEST_F(ForegroundTest, KeysBeforeOneFrameReachTheJobWholeAsOneInput) {
+  attach(attachment_info("J1", 1, ForegroundRole::Controller, false));
+  std::string typed;
+  for (int i = 0; i < 400; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    f.handle(app_event::Key{press(KeyCode::character(static_cast<unsigned char>(c)))});
+    typed += c;
+  }
+  f.handle(app_event::Key{press(Key::Up)});
+  EXPECT_TRUE(sent().empty());  // nothing before the frame
+  flush_foreground_input(f.app);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"FgInput(" + typed + "\x1b[A)"}));
+  flush_foreground_input(f.app);
+  EXPECT_TRUE(sent().empty());
+
+  // However many come before one frame, a request holds no more than 64 KiB of them.
+  std::string many;
+  for (int i = 0; i < 70'000; ++i) {
+    f.handle(app_event::Key{press(KeyCode::character(U'0' + i % 10))});
+    many += static_cast<char>('0' + i % 10);
+  }
+  flush_foreground_input(f.app);
+  std::vector<std::string> requests = sent();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].size(), std::string("FgInput()").size() + 64 * 1024);
+  EXPECT_EQ(requests[0].substr(0, requests[0].size() - 1) +
+                requests[1].substr(std::string("FgInput(").size()),
+            "FgInput(" + many + ")");
+}
+
+// Whatever else comes between the keys of one frame is sent after the keys before it and
+// before the keys after it.
+TEST_F(ForegroundTest, KeysKeepTheirPlaceAmongOtherRequests) {
+  attach(attachment_info("J1", 1, ForegroundRole::Controller, true));
+  auto key = [&](char32_t c) { f.handle(app_event::Key{press(KeyCode::character(c))}); };
+  key(U'a');
+  f.handle(app_event::Paste{"P"});
+  key(U'b');
+  key(U'c');
+  f.handle(app_event::Resize{90, 20});
+  key(U'd');
+  f.handle(app_event::Key{ctrl(U']')});
+  key(U'e');
+  f.handle(app_event::Key{ctrl(U'z')});
+  key(U'f');
+  EXPECT_EQ(sent(),
+            (std::vector<std::string>{"FgInput(a)", "FgInput(P)", "FgInput(bc)", "FgResize(88x17)",
+                                      "FgInput(d)", "FgReleaseControl", "FgInput(e)", "FgDetach"}));
+  // The job leaves: what was typed for it goes out before the attachment ends.
+  f.event(event::FgExited{"J1", 1, "done"});
+  EXPECT_EQ(sent(), (std::vector<std::string>{"FgInput(f)"}));
+  EXPECT_FALSE(f.app.foreground);
+}
+
 TEST_F(ForegroundTest, AnObserverOnlyDetachesCopiesAndTogglesControl) {
   attach(attachment_info("J1", 1, ForegroundRole::Observer, true));
   for (KeyEvent event : {press(Key::Up), ctrl(U'c'), press(KeyCode::character(U'q'))}) f.key(event);

@@ -243,6 +243,26 @@ TEST_F(DebugServerTest, RequestsAndReplies) {
             R"({"id":8,"err":{"code":"UNAVAILABLE","message":"debug snapshot lock poisoned"}})");
 }
 
+// A line of 16 MiB is still read; one byte more is refused as soon as it has come (before its
+// end), the rest of it is skipped, and the next line is served.
+TEST_F(DebugServerTest, RequestLinesHaveABound) {
+  start();
+  Peer peer(path_);
+  const std::string too_long =
+      R"({"id":0,"err":{"code":"INVALID_REQUEST","message":"invalid JSON request: line longer than 16777216 bytes"}})";
+  const std::string not_json =
+      R"({"id":0,"err":{"code":"INVALID_REQUEST","message":"invalid JSON request: expected value at line 1 column 1"}})";
+  const std::string bound(16 * 1024 * 1024, 'x');
+  EXPECT_EQ(peer.ask(bound), not_json);
+  EXPECT_EQ(peer.ask(bound + "x"), too_long);
+  peer.send(bound + "x");
+  EXPECT_EQ(peer.line(), too_long);
+  peer.send(bound + "\r\n");
+  EXPECT_EQ(peer.ask(R"({"id":2,"command":"write-chars","text":"y"})"),
+            R"({"id":2,"ok":{"ack":{}}})");
+  EXPECT_EQ(keys_.keys().size(), 1u);
+}
+
 TEST_F(DebugServerTest, InjectedKeys) {
   start();
   Peer peer(path_);

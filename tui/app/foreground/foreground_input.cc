@@ -1,5 +1,7 @@
 #include "tui/app/foreground/foreground_input.h"
 
+#include <utility>
+
 #include "common/logging.h"
 #include "common/utf8.h"
 #include "tui/app/app_state.h"
@@ -14,6 +16,10 @@ using term::KeyModifiers;
 
 constexpr std::string_view kBracketStart = "\x1b[200~";
 constexpr std::string_view kBracketEnd = "\x1b[201~";
+// Key bytes waiting for the job go out once they reach this many, so that no FgInput grows
+// without bound however many keys come before one frame.
+constexpr std::size_t kUnsentInputLimit = 64 * 1024;
+constexpr std::string_view kInputLabel = "foreground input";
 
 bool controls(const App& app) {
   return app.foreground && app.foreground->role == protocol::ForegroundRole::Controller;
@@ -34,6 +40,16 @@ std::optional<std::string> encode_character(char32_t c, KeyModifiers modifiers) 
   }
   if (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return std::nullopt;
   return utf8(c);
+}
+
+// Untracked: dropped offline; a refusal logs "failed to send {label}: {refusal}".
+void queue_foreground_request(App& app, protocol::RequestPayload request, std::string_view label) {
+  if (!app.link.connection) return;
+  auto queued = queue_request(app, std::move(request));
+  if (const auto* refusal = std::get_if<std::string>(&queued)) {
+    common::log_event(common::LogLevel::Warn, "app",
+                      "failed to send " + std::string(label) + ": " + *refusal);
+  }
 }
 
 }  // namespace
@@ -74,19 +90,28 @@ std::optional<std::string> encode_key_for_pty(const term::KeyEvent& key, bool ap
 
 void send_foreground_input(App& app, std::string bytes) {
   if (!controls(app)) return;
-  send_foreground_request(app, protocol::request::FgInput{{bytes.begin(), bytes.end()}},
-                          "foreground input");
+  std::string& unsent = app.foreground->unsent_input;
+  unsent += bytes;
+  if (unsent.size() >= kUnsentInputLimit) flush_foreground_input(app);
+}
+
+void flush_foreground_input(App& app) {
+  if (!app.foreground || app.foreground->unsent_input.empty()) return;
+  const std::string bytes = std::exchange(app.foreground->unsent_input, {});
+  queue_foreground_request(app, protocol::request::FgInput{{bytes.begin(), bytes.end()}},
+                           kInputLabel);
 }
 
 void paste_to_foreground(App& app, std::string_view text) {
-  if (!app.foreground) return;
+  if (!controls(app)) return;
   std::string bytes;
   if (app.foreground->screen.bracketed_paste()) {
     bytes.append(kBracketStart).append(text).append(kBracketEnd);
   } else {
     bytes.assign(text);
   }
-  send_foreground_input(app, std::move(bytes));
+  send_foreground_request(app, protocol::request::FgInput{{bytes.begin(), bytes.end()}},
+                          kInputLabel);
 }
 
 void detach_foreground(App& app) {
@@ -108,6 +133,7 @@ void toggle_foreground_control(App& app) {
     attachment.status_text = label + " failed: kovd is offline";
     return;
   }
+  flush_foreground_input(app);
   protocol::RequestPayload request = protocol::request::FgReleaseControl{};
   if (observer) request = protocol::request::FgClaimControl{};
   auto queued = queue_request(app, std::move(request));
@@ -133,12 +159,8 @@ std::optional<protocol::ForegroundRole> pending_role_change(const App& app, std:
 }
 
 void send_foreground_request(App& app, protocol::RequestPayload request, std::string_view label) {
-  if (!app.link.connection) return;
-  auto queued = queue_request(app, std::move(request));
-  if (const auto* refusal = std::get_if<std::string>(&queued)) {
-    common::log_event(common::LogLevel::Warn, "app",
-                      "failed to send " + std::string(label) + ": " + *refusal);
-  }
+  flush_foreground_input(app);
+  queue_foreground_request(app, std::move(request), label);
 }
 
 }  // namespace kov::tui

@@ -22,9 +22,16 @@ constexpr std::uint16_t kDisplayPercent = 60;
 }  // namespace
 
 std::uint16_t input_area_rows(std::string_view input_text, std::uint16_t height) {
-  const size_t lines = size_t(std::count(input_text.begin(), input_text.end(), '\n')) + 1;
   const size_t room = std::max<size_t>(term::sat_sub(height, 5), 1);
-  return static_cast<std::uint16_t>(std::min({lines, size_t(kMaxInputRows), room}));
+  const size_t most = std::min(size_t(kMaxInputRows), room);
+  // Line breaks are counted up to the most rows that can be shown, and no further: a key typed
+  // into a long text costs no more than it would in a short one.
+  size_t lines = 1;
+  for (size_t at = input_text.find('\n'); at != std::string_view::npos && lines < most;
+       at = input_text.find('\n', at + 1)) {
+    ++lines;
+  }
+  return static_cast<std::uint16_t>(lines);
 }
 
 std::uint16_t sidebar_columns(std::uint16_t width) {

@@ -17,6 +17,9 @@ struct ForegroundAttachment {
   TerminalEmulator screen;       // the job's terminal, fed the snapshot and every output
   std::string job_id;
   std::optional<std::string> status_text;  // shown in the view's footer
+  // Key bytes typed for the job and not sent yet: they go out as one FgInput before the next
+  // frame or the next event of another kind (tui/app/foreground/foreground_input.h).
+  std::string unsent_input;
   std::uint64_t attachment_id = 0;
   protocol::ForegroundRole role = protocol::ForegroundRole::Controller;
   bool control_available = false;
