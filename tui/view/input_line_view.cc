@@ -23,12 +23,13 @@ bool character_start(std::string_view text, size_t at) {
   return common::character_start(text, at) == at;
 }
 
-// The line of the text that starts at byte `start`, as drawn in `area`: the prompt or the indent,
-// the text (as much of it as can show there), and the cursor when it stands on what is drawn.
-term::Line drawn_line(const InputLine& line, size_t start, bool first, term::Rect area) {
+// The line of the text that starts at byte `start` and ends at the line feed `feed` (npos: at the
+// end of the text), as drawn in `area`: the prompt or the indent, the text (as much of it as can
+// show there), and the cursor when it stands on what is drawn.
+term::Line drawn_line(const InputLine& line, size_t start, size_t feed, bool first,
+                      term::Rect area) {
   const std::string_view text = line.text;
   const size_t cursor = std::min(line.cursor, text.size());
-  const size_t feed = text.find('\n', start);
   const size_t line_end = feed == std::string_view::npos ? text.size() : feed;
   const size_t end = start + shown_bytes(text.substr(start, line_end - start), area).size();
   term::Line drawn;
@@ -65,8 +66,8 @@ term::Text input_line_text(const InputLine& line, term::Rect area) {
   std::vector<term::Line> lines;
   size_t start = 0;
   while (lines.size() < area.height) {
-    lines.push_back(drawn_line(line, start, lines.empty(), area));
     const size_t feed = text.find('\n', start);
+    lines.push_back(drawn_line(line, start, feed, lines.empty(), area));
     if (feed == std::string_view::npos) break;
     start = feed + 1;
   }
