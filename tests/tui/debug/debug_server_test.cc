@@ -93,9 +93,9 @@ class Peer {
       buffer_.append(chunk, static_cast<size_t>(n));
     }
   }
-  std::string ask(const std::string& request) {
+  std::string ask(const std::string& request, int timeout_ms = 2000) {
     send(request + "\n");
-    return line();
+    return line(timeout_ms);
   }
 
  private:
@@ -253,12 +253,14 @@ TEST_F(DebugServerTest, RequestLinesHaveABound) {
   const std::string not_json =
       R"({"id":0,"err":{"code":"INVALID_REQUEST","message":"invalid JSON request: expected value at line 1 column 1"}})";
   const std::string bound(16 * 1024 * 1024, 'x');
-  EXPECT_EQ(peer.ask(bound), not_json);
-  EXPECT_EQ(peer.ask(bound + "x"), too_long);
+  // A line of 16 MiB takes seconds under the thread sanitizer.
+  const int wait_ms = 60'000;
+  EXPECT_EQ(peer.ask(bound, wait_ms), not_json);
+  EXPECT_EQ(peer.ask(bound + "x", wait_ms), too_long);
   peer.send(bound + "x");
-  EXPECT_EQ(peer.line(), too_long);
+  EXPECT_EQ(peer.line(wait_ms), too_long);
   peer.send(bound + "\r\n");
-  EXPECT_EQ(peer.ask(R"({"id":2,"command":"write-chars","text":"y"})"),
+  EXPECT_EQ(peer.ask(R"({"id":2,"command":"write-chars","text":"y"})", wait_ms),
             R"({"id":2,"ok":{"ack":{}}})");
   EXPECT_EQ(keys_.keys().size(), 1u);
 }
