@@ -449,6 +449,27 @@ TEST(TerminalEmulator, EndlessCombiningMarksCostLittle) {
   EXPECT_LT(large, 24 * std::max(small, 1e-3)) << small << " s for 4 MiB, " << large << " s for 32";
 }
 
+// A line feed at the bottom turns the screen's ring of rows and clears the one row that comes in:
+// its cost does not grow with the screen (the library's own screen moved every cell, 170 times
+// the cost at 240 x 60 of that at 8 x 10). A ratio holds in every build, sanitized ones too.
+TEST(TerminalEmulator, ALineFeedCostsTheSameOnAnyScreen) {
+  const std::string feeds(1 << 20, '\n');
+  const auto cost_at = [&](std::uint16_t rows, std::uint16_t columns) {
+    TerminalEmulator emulator(rows, columns);
+    emulator.feed("\x1b[" + std::to_string(rows) + "Hbottom");
+    const double start = thread_cpu_seconds();
+    emulator.feed(feeds);
+    emulator.feed("x");
+    const double spent = thread_cpu_seconds() - start;
+    EXPECT_EQ(emulator.plain_text(), std::string(rows - 1, '\n') + std::string(6, ' ') + "x");
+    return spent;
+  };
+  const double small = std::min(cost_at(8, 10), cost_at(8, 10));
+  const double large = std::min(cost_at(60, 240), cost_at(60, 240));
+  EXPECT_LT(large, 4 * std::max(small, 1e-3))
+      << small << " s at 8 x 10, " << large << " s at 60 x 240";
+}
+
 // What the guard splits keeps its meaning: the screen equals the one of the parts fed as such.
 TEST(TerminalEmulator, SplitSequencesMeanWhatTheWholeDid) {
   struct Case {
