@@ -44,10 +44,13 @@ void CellGrid::put(int row, int column, const GridCell& glyph) {
   if (row < 0 || row >= rows() || column < 0 || column >= columns_) return;
   Row& r = line(row);
   GridCell& cell = r.cells[column];
+  // Only a wide character written or overwritten can leave half of one behind.
+  bool mend = cell.width != 1;
   cell = glyph;
   // A wide character without room for its second column, or a mark drawn alone, takes one.
   if (cell.width != 2 || column + 1 >= columns_) cell.width = 1;
   if (cell.width == 2) {
+    mend = true;
     GridCell& covered = r.cells[column + 1];
     covered = GridCell{};
     covered.chars[0] = GridCell::kCovered;
@@ -58,8 +61,10 @@ void CellGrid::put(int row, int column, const GridCell& glyph) {
   }
   const int end = column + cell.width;
   r.written = static_cast<std::uint16_t>(std::max<int>(r.written, end));
-  mend_wide_pair(r, column);
-  mend_wide_pair(r, end);
+  if (mend) {
+    mend_wide_pair(r, column);
+    mend_wide_pair(r, end);
+  }
 }
 
 void CellGrid::erase(GridRect rect, const GridCell& blank, bool selective) {

@@ -95,7 +95,10 @@ class CellGrid {
 
   const Row& line(int row) const { return rows_[index(row)]; }
   Row& line(int row) { return rows_[index(row)]; }
-  std::size_t index(int row) const { return (top_ + static_cast<std::size_t>(row)) % rows_.size(); }
+  std::size_t index(int row) const {
+    const std::size_t at = top_ + static_cast<std::size_t>(row);
+    return at < rows_.size() ? at : at - rows_.size();
+  }
   void clear_row(Row& row, const GridCell& blank);
   void fill(Row& row, int left, int right, const GridCell& blank, bool selective);
   void mend_wide_pair(Row& row, int column);
