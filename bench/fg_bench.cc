@@ -7,7 +7,8 @@
 //   pseudo-terminal of the same size, types the same line.
 //
 // Cases: `text80` and `text200`, 20 MiB of text (lines of 40 to 120 characters, every fourth in an
-// SGR colour) at 80x24 and 200x60; `lf240`, 5 MiB of bare line feeds at 240x60. Per run it prints
+// SGR colour) at 80x24 and 200x60; `seq200`, what `seq 1 1000000` prints (short lines) at 200x60;
+// `lf240`, 5 MiB of bare line feeds at 240x60. Per run it prints
 // the CPU seconds (kov-tui: all its threads; tmux: server and client) and the wall time from the
 // typed line until the shell's prompt after the output is on the screen, the bytes the program
 // wrote to its terminal meanwhile, its resident memory before and at its peak, and the latency
@@ -27,7 +28,7 @@
 // lines of text).
 //
 // The screens are read as a terminal shows them: what each program writes goes through a
-// terminal emulator here. Options: --runs R (default 3), --cases a,b,... (default all four),
+// terminal emulator here. Options: --runs R (default 3), --cases a,b,... (default all six),
 // --yes-seconds S (default 60); `--cases emulator` for the parts alone. The programs are taken from
 // the directory of this benchmark (the build's bin/); tmux from PATH. The machine's load average is
 // printed at the start and the end.
@@ -571,7 +572,7 @@ int main(int argc, char** argv) {
   kov::common::ignore_sigpipe();
   int runs = 3;
   int yes_seconds = 60;
-  std::vector<std::string> wanted = {"text80", "text200", "lf240", "yes", "emulator"};
+  std::vector<std::string> wanted = {"text80", "text200", "seq200", "lf240", "yes", "emulator"};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
@@ -584,7 +585,7 @@ int main(int argc, char** argv) {
       for (std::string name; std::getline(list, name, ',');) wanted.push_back(name);
     } else {
       fmt::print(stderr,
-                 "usage: fg_bench [--runs R] [--cases text80,text200,lf240,yes,emulator] "
+                 "usage: fg_bench [--runs R] [--cases text80,text200,seq200,lf240,yes,emulator] "
                  "[--yes-seconds S]\n");
       return 2;
     }
@@ -601,9 +602,14 @@ int main(int argc, char** argv) {
     kov::bench::write_file(text, text_contents);
     const fs::path feeds = sandbox.root() / "feeds";
     kov::bench::write_file(feeds, feeds_contents);
+    std::string numbers_contents;
+    for (int n = 1; n <= 1'000'000; ++n) numbers_contents += std::to_string(n) + "\n";
+    const fs::path numbers = sandbox.root() / "numbers";
+    kov::bench::write_file(numbers, numbers_contents);
     std::vector<Case> cases;
     if (want("text80")) cases.push_back({"text80", 80, 24, text});
     if (want("text200")) cases.push_back({"text200", 200, 60, text});
+    if (want("seq200")) cases.push_back({"seq200", 200, 60, numbers});
     if (want("lf240")) cases.push_back({"lf240", 240, 60, feeds});
 
     sandbox.start_daemon();

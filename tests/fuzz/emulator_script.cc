@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/utf8.h"
 #include "tui/emulator/terminal_emulator.h"
@@ -53,13 +54,21 @@ void read_every_cell(const TerminalEmulator& emulator) {
   const std::uint16_t rows = emulator.rows();
   const std::uint16_t columns = emulator.columns();
   check(rows >= 1 && columns >= 1);
+  std::vector<EmulatorCell> cells;
   for (std::uint16_t row = 0; row < rows; ++row) {
+    emulator.read_row(row, cells);
+    check(cells.size() == columns);
     for (std::uint16_t column = 0; column < columns; ++column) {
-      const EmulatorCell cell = emulator.cell(row, column);
+      const EmulatorCell& cell = cells[column];
       check(cell.width <= 2);
       check(cell.width != 0 || cell.text.empty());
+      // A wide character and the column it covers come together.
+      check(cell.width != 2 || (column + 1 < columns && cells[column + 1].width == 0));
+      check(cell.width != 0 || (column > 0 && cells[column - 1].width == 2));
       for (unsigned char byte : cell.text) check(byte >= 0x20 && byte != 0x7f);
       check(common::is_valid_utf8(cell.text));
+      const EmulatorCell one = emulator.cell(row, column);
+      check(one.text == cell.text && one.width == cell.width);
     }
   }
   const EmulatorCursor cursor = emulator.cursor();
@@ -82,9 +91,9 @@ std::string piece(Script& script, std::uint64_t most) {
   return repeated;
 }
 
-// The work of a script, counted in screen cells: the library moves the whole screen for each
-// line it scrolls (and erases or fills it for a few bytes), one row at a time, so a byte fed
-// costs up to one screen of cells and a few cells' worth per row beside a cost of its own;
+// The work of a script, counted in screen cells: a few bytes may erase or fill the whole screen
+// (a line feed clears a row, a scroll inside margins moves their cells), so a byte fed costs up
+// to one screen of cells and a few cells' worth per row beside a cost of its own;
 // reading the screen back or resizing it visits each cell at a higher cost. Once a script has
 // spent its budget it ends, so that any input runs for seconds under the sanitizers and a
 // timeout means a cost beyond one screen per byte.

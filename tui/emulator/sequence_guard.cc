@@ -23,6 +23,11 @@ constexpr std::string_view kReplacementText = "\xef\xbf\xbd";  // U+FFFD
 // The settings a settings query (DCS $ q) may ask for: those the library reports.
 constexpr std::string_view kSettingsQuery = "$q";
 constexpr std::array<std::string_view, 5> kSettingsReported = {"m", "r", "s", " q", "\"q"};
+// Faint text, which the library ignores, reaches it as a font, which it keeps in its pen.
+constexpr std::uint32_t kSgrFaint = 2;
+constexpr std::uint32_t kSgrNormalIntensity = 22;
+constexpr std::uint32_t kSgrFirstFont = 10;
+constexpr std::string_view kFontOff = "\x1b[10m";
 // Below this the library joins no character to the one before and draws none wide.
 constexpr char32_t kFirstJoinedOrWide = 0x300;
 
@@ -287,8 +292,11 @@ void SequenceGuard::escape_byte(unsigned char byte, std::string& out) {
   // still start a control sequence or a string with it and read the text that follows as its
   // parameters.
   const bool library_misreads = byte == '[' || byte == ']' || byte == 'P';
+  // A line of double width (or height) on a screen of one column would have no columns at all.
+  const bool no_columns =
+      one_column_ && intermediates_ == "#" && (byte == '3' || byte == '4' || byte == '6');
   if (byte <= 0x7e) {
-    if (!overflow_ && !library_misreads) {
+    if (!overflow_ && !library_misreads && !no_columns) {
       cursor_may_have_moved();
       out.push_back(static_cast<char>(kEsc));
       out += intermediates_;
@@ -357,7 +365,9 @@ void SequenceGuard::end_control_sequence(char final_byte, std::string& out) {
   }
   cursor_may_have_moved();
   if (final_byte == 'm' && plain) {
+    const bool normal_intensity = carry_faint_as_font();
     write_sgr(out);
+    if (normal_intensity) out += kFontOff;
   } else if ((final_byte == 'h' || final_byte == 'l') && intermediates_.empty() &&
              (leader_.empty() || leader_ == "?")) {
     for (std::size_t first = 0; first < count; first += kLibraryParameters) {
@@ -366,6 +376,26 @@ void SequenceGuard::end_control_sequence(char final_byte, std::string& out) {
   } else {
     write_control_sequence(0, std::min(count, kLibraryParameters), final_byte, out);
   }
+}
+
+// SGR 2 (faint) becomes SGR 11 (the first alternative font) and SGR 10 to 19 (the fonts) become
+// SGR 2, which the library ignores. Whether the sequence ends by turning faint off with SGR 22,
+// which leaves the library's font as it was.
+bool SequenceGuard::carry_faint_as_font() {
+  bool normal_intensity = false;
+  for (std::size_t at = 0; at < parameters_.size(); at += sgr_attribute_length(at)) {
+    Parameter& attribute = parameters_[at];
+    if (attribute.more) continue;
+    const std::uint32_t value = attribute.present ? attribute.value : 0;
+    if (value == kSgrFaint) {
+      attribute.value = kSgrFirstFont + 1;
+    } else if (value >= kSgrFirstFont && value <= kSgrFirstFont + 9) {
+      attribute.value = kSgrFaint;
+    }
+    if (value == 0 || value == kSgrFaint) normal_intensity = false;
+    if (value == kSgrNormalIntensity) normal_intensity = true;
+  }
+  return normal_intensity;
 }
 
 // The parameters the library reads for the SGR attribute at `at`: the attribute with its

@@ -23,6 +23,11 @@
 // - Left out of an SGR: an attribute of more than 16 parameters, and an extended colour (38,
 //   48) that ends the sequence before its palette, which the library would read from past the
 //   end.
+// - Faint (SGR 2), which the library ignores, is passed on as the first alternative font (SGR
+//   11), which the library keeps in its pen, saves and restores with the cursor and reports to
+//   the emulator in its place among the glyphs; the fonts (SGR 10 to 19), which cells do not
+//   show, are passed on as SGR 2. An SGR that ends in normal intensity (22) is followed by SGR
+//   10, as 22 turns faint off but leaves the font.
 // - Dropped whole: a sequence of more than 256 parameters, or of more than 15 leader or 15
 //   intermediate bytes (more than the library keeps).
 // Escape sequences
@@ -43,6 +48,8 @@
 //   number of the columns left on the cursor's row (dropped when that is none): the library
 //   counts columns and writes the second half of a copy that starts in the row's last column
 //   past the row.
+// - A line of double width or height (ESC # 3, 4, 6) is dropped on a screen one column wide,
+//   where the library would give it no columns and then write before its tab stops.
 // - ESC 8 restores the saved cursor as it was: off the screen if the screen has lost rows or
 //   columns since, where a line attribute then writes past the library's rows. The library is
 //   fed ESC 8 at the end of a write, and its cursor is then moved onto the screen (to the
@@ -120,6 +127,7 @@ class SequenceGuard {
   void start_string(char introducer, bool kept);
   void end_string(std::string& out);
   void end_control_sequence(char final_byte, std::string& out);
+  bool carry_faint_as_font();
   void write_sgr(std::string& out) const;
   void write_repeat(std::string& out);
   bool settings_query_unknown_to_library() const;

@@ -3,10 +3,12 @@
 // job's terminal modes and the screen's contents come out. It never writes to our own terminal.
 //
 // A fresh emulator is reset and decodes UTF-8; it keeps no scrollback and has an alternate
-// screen. The bytes reach the emulator library through a guard that keeps out what the library
-// mishandles (sequence_guard.h), a bounded piece at a time, whatever the size fed at once. What the
-// job's queries would have the terminal answer (device attributes, cursor reports) is drained and
-// dropped: no one is there to read it. Cells never hold a control character.
+// screen. The bytes reach the emulator library's parser and terminal state (cursor, modes,
+// charsets, pen, margins, tab stops) through a guard that keeps out what the library mishandles
+// (sequence_guard.h), a bounded piece at a time, whatever the size fed at once; the cells are
+// kept here (cell_grid.h), written by the state's callbacks. What the job's queries would have
+// the terminal answer (device attributes, cursor reports) is drained and dropped: no one is
+// there to read it. Cells never hold a control character.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,7 @@ struct EmulatorCell {
   unsigned width = 1;  // 2 for a wide character; 0 for the column a wide character covers
   term::Color fg = term::Color::Reset;  // Reset: the terminal's default colour
   term::Color bg = term::Color::Reset;
-  term::Modifier modifiers;  // Bold, Italic, Underlined, SlowBlink, Reversed, CrossedOut
+  term::Modifier modifiers;  // Bold, Dim, Italic, Underlined, SlowBlink, Reversed, CrossedOut
 };
 
 struct EmulatorCursor {
@@ -37,10 +39,9 @@ struct EmulatorCursor {
 
 class TerminalEmulator {
  public:
-  // The smallest screen: one row of two columns.
+  // The smallest screen: one row of one column.
   TerminalEmulator();
-  // Fewer than 1 row counts as 1, fewer than 2 columns as 2: on a screen of one column the
-  // library gives a line of double width no columns at all and then writes before the line.
+  // Fewer than 1 row or column counts as 1.
   TerminalEmulator(std::uint16_t rows, std::uint16_t columns);
   ~TerminalEmulator();
   TerminalEmulator(TerminalEmulator&&) noexcept;
@@ -48,9 +49,11 @@ class TerminalEmulator {
 
   void feed(std::span<const std::uint8_t> bytes);
   void feed(std::string_view bytes);
-  // Both the main and the alternate screen take the new size (at least 1 x 2). A screen that
-  // loses rows scrolls as a whole again (its scrolling region is reset, as terminals do on a
-  // resize); the cursor stays where it was, or on the last row.
+  // Both the main and the alternate screen take the new size (at least 1 x 1), keeping their
+  // top-left part; the main screen, when shown, first scrolls up as far as its last rows with
+  // text below the cursor's row need it to. A screen that loses rows scrolls as a whole again
+  // (its scrolling region is reset, as terminals do on a resize); the cursor stays where it was
+  // (on its text), or on the last row.
   void resize(std::uint16_t rows, std::uint16_t columns);
 
   std::uint16_t rows() const;
@@ -70,7 +73,8 @@ class TerminalEmulator {
 
   // The visible screen as plain text: each row's characters, blank cells between characters as
   // spaces, trailing blank cells left out, "\n" after each row that does not wrap into the next
-  // (a row wraps when its last column is written), no "\n" at the end.
+  // (a row wraps when the text written to its end went on at the start of the next row, not
+  // when a line feed took it there), no "\n" at the end.
   std::string plain_text() const;
   // Bytes that redraw the visible screen on an empty terminal: cursor shown or hidden, attribute
   // reset, home and erase, every row whole (its trailing blank cells too) with the SGR codes of

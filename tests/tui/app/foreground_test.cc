@@ -95,15 +95,14 @@ TEST_F(ForegroundTest, AttachFeedsTheSnapshotToAScreenSizedFromTheTerminal) {
   EXPECT_TRUE(f.app.link.pending_role_requests.empty());
   EXPECT_EQ(f.last_record().status, RecordStatus::Streaming);
 
-  // An observer says nothing about its size; a 1 x 1 terminal gives the smallest screen, one
-  // row of two columns.
+  // An observer says nothing about its size; a 1 x 1 terminal gives a 1 x 1 screen.
   f.handle(app_event::Resize{1, 1});
-  EXPECT_EQ(f.app.foreground->screen.columns(), 2);
+  EXPECT_EQ(f.app.foreground->screen.columns(), 1);
   EXPECT_EQ(f.app.foreground->screen.rows(), 1);
   f.sent();
   EXPECT_TRUE(attach(attachment_info("J2", 5, ForegroundRole::Observer, true)).empty());
   EXPECT_EQ(f.app.foreground->job_id, "J2");
-  EXPECT_EQ(f.app.foreground->screen.columns(), 2);
+  EXPECT_EQ(f.app.foreground->screen.columns(), 1);
   EXPECT_EQ(f.app.foreground->screen.rows(), 1);
 }
 

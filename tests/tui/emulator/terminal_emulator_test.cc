@@ -249,7 +249,7 @@ TEST(TerminalEmulator, FormattedContentsRedrawTheScreen) {
   EXPECT_EQ(emulator.formatted_contents().substr(0, 6), "\x1b[?25l");
 }
 
-TEST(TerminalEmulator, ResizeKeepsTheTopAndIsAtLeastOneRowOfTwoColumns) {
+TEST(TerminalEmulator, ResizeKeepsTheTopAndIsAtLeastOneRowOfOneColumn) {
   TerminalEmulator emulator(3, 6);
   emulator.feed("top");
   emulator.resize(5, 8);
@@ -259,10 +259,10 @@ TEST(TerminalEmulator, ResizeKeepsTheTopAndIsAtLeastOneRowOfTwoColumns) {
   emulator.feed("\x1b[?1049h");
   emulator.resize(0, 0);
   EXPECT_EQ(emulator.rows(), 1);
-  EXPECT_EQ(emulator.columns(), 2);
-  TerminalEmulator tiny(0, 1);
+  EXPECT_EQ(emulator.columns(), 1);
+  TerminalEmulator tiny(0, 0);
   EXPECT_EQ(tiny.rows(), 1);
-  EXPECT_EQ(tiny.columns(), 2);
+  EXPECT_EQ(tiny.columns(), 1);
 }
 
 // Losing rows resets the scrolling region to the whole screen, as terminals do on a resize; the
@@ -319,9 +319,10 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
       {"an SGR of 10000", 24, 80, "a" + sgr_of(10000, "1") + "b", "ab"},
       {"C1 controls as UTF-8 at the left edge", 3, 10,
        "\xc2\x85\xc2\x85\xc2\x85X\r\nab\xc2\x9b\xc2\x9b\xc2\x9b\xc2\x9bY", "X\nabY"},
+      // Each character fills its row and wraps into the next; a wide one has no room.
       {"a wide character on the narrowest screen", 3, 1, "a" + wide + wide,
-       "a\n" + wide + wide},  // a row covered to its last column wraps into the next
-      {"a line of double width on the narrowest screen", 3, 1, "\x1b#6\x1b[D\x1b[3Xok", "o\nk"},
+       "a\xef\xbf\xbd\xef\xbf\xbd"},
+      {"a line of double width on the narrowest screen", 3, 1, "\x1b#6\x1b[D\x1b[3Xok", "ok"},
       {"2.5 MB of text at once", 24, 80, std::string(2'500'000, 'a') + "\x1b[H\x1b[2Jend", "end"},
       {"a title of 9 MB at once", 24, 80, "\x1b]0;" + std::string(9'000'000, 't') + "\x07ok", "ok"},
       {"a repeat before any character", 24, 80, "\x1b[5bok", "ok"},
@@ -340,9 +341,9 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
        std::string(9, 'x') + "a" + mark + "\nafter"},
       {"... with autowrap off", 3, 10,
        "\x1b[?7l\x1b(B" + std::string(9, 'x') + "a" + mark + "\x1b[b\r\nafter",
-       std::string(9, 'x') + mark + "after"},
+       std::string(9, 'x') + mark + "\nafter"},
       {"... on a double-width line", 3, 10,
-       "\x1b#6\x1b(B" + std::string(4, 'x') + "a" + mark + "\x1b[b", "xxxxa\n" + mark},
+       "\x1b#6\x1b(B" + std::string(4, 'x') + "a" + mark + "\x1b[b", "xxxxa" + mark},
       {"... in the special graphics set", 3, 4, "\x1b(0xxxq" + mark + "\x1b[b",
        "\xe2\x94\x82\xe2\x94\x82\xe2\x94\x82\xe2\x94\x80" + mark},
       {"a repeat of a mark joined in the last column", 3, 4, "xxxe" + mark + "\x1b[b",
@@ -363,7 +364,7 @@ TEST(TerminalEmulator, OutputThatBrokeTheLibraryIsShownSafely) {
   narrowed.feed("\x1b#6ab");
   narrowed.resize(3, 1);
   narrowed.feed("\x1b[D\x1b[3X\x1b[K" + wide + "ok");
-  EXPECT_EQ(narrowed.plain_text(), " b" + wide + "ok");
+  EXPECT_EQ(narrowed.plain_text(), "\xef\xbf\xbdok");  // one column: no line of double width
   // A scrolling region below the rows left: the library scrolled a negative number of rows.
   TerminalEmulator shrunk(5, 3);
   shrunk.feed("\x1b[3r");
@@ -446,6 +447,27 @@ TEST(TerminalEmulator, EndlessCombiningMarksCostLittle) {
   const double small = std::min(cost_of(4), cost_of(4));
   const double large = cost_of(32);
   EXPECT_LT(large, 24 * std::max(small, 1e-3)) << small << " s for 4 MiB, " << large << " s for 32";
+}
+
+// A line feed at the bottom turns the screen's ring of rows and clears the one row that comes in:
+// its cost does not grow with the screen (the library's own screen moved every cell, 170 times
+// the cost at 240 x 60 of that at 8 x 10). A ratio holds in every build, sanitized ones too.
+TEST(TerminalEmulator, ALineFeedCostsTheSameOnAnyScreen) {
+  const std::string feeds(1 << 20, '\n');
+  const auto cost_at = [&](std::uint16_t rows, std::uint16_t columns) {
+    TerminalEmulator emulator(rows, columns);
+    emulator.feed("\x1b[" + std::to_string(rows) + "Hbottom");
+    const double start = thread_cpu_seconds();
+    emulator.feed(feeds);
+    emulator.feed("x");
+    const double spent = thread_cpu_seconds() - start;
+    EXPECT_EQ(emulator.plain_text(), std::string(rows - 1, '\n') + std::string(6, ' ') + "x");
+    return spent;
+  };
+  const double small = std::min(cost_at(8, 10), cost_at(8, 10));
+  const double large = std::min(cost_at(60, 240), cost_at(60, 240));
+  EXPECT_LT(large, 4 * std::max(small, 1e-3))
+      << small << " s at 8 x 10, " << large << " s at 60 x 240";
 }
 
 // What the guard splits keeps its meaning: the screen equals the one of the parts fed as such.

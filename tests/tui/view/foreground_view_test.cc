@@ -107,7 +107,7 @@ TEST(ForegroundView, CellsKeepTheirColoursAndAttributes) {
   EXPECT_EQ(screen.cell(1, 1).modifiers, Modifier::Bold);
   EXPECT_EQ(screen.cell(2, 1).fg, Color::indexed(200));
   EXPECT_EQ(screen.cell(2, 1).bg, Color::rgb(1, 2, 3));
-  EXPECT_EQ(screen.cell(2, 1).modifiers, Modifier::Italic | Modifier::Underlined);
+  EXPECT_EQ(screen.cell(2, 1).modifiers, Modifier::Dim | Modifier::Italic | Modifier::Underlined);
   EXPECT_EQ(screen.cell(3, 1).modifiers, Modifier::Reversed);
   EXPECT_EQ(screen.cell(4, 1).modifiers, Modifier::None);  // blink and strike not drawn
   EXPECT_EQ(screen.cell(5, 1).symbol(), "\xe4\xb8\xad");
