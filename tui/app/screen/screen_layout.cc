@@ -25,7 +25,8 @@ std::uint16_t input_area_rows(std::string_view input_text, std::uint16_t height)
   const size_t room = std::max<size_t>(term::sat_sub(height, 5), 1);
   const size_t most = std::min(size_t(kMaxInputRows), room);
   // Line breaks are counted up to the most rows that can be shown, and no further: a key typed
-  // into a long text costs no more than it would in a short one.
+  // into a long text of many lines costs what it would in a short one (a text of one long line is
+  // still searched once for a break).
   size_t lines = 1;
   for (size_t at = input_text.find('\n'); at != std::string_view::npos && lines < most;
        at = input_text.find('\n', at + 1)) {
