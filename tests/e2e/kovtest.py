@@ -37,11 +37,21 @@ def program(name):
     return os.path.join(BIN_DIR, name)
 
 
+def _linked_with(name, symbol):
+    with open(program(name), "rb") as f:
+        return symbol in f.read()
+
+
 def address_sanitized(name):
     """Whether the built program `name` runs under AddressSanitizer, whose quarantine holds freed
     memory back, so that the resident size says nothing about what the program keeps."""
-    with open(program(name), "rb") as f:
-        return b"__asan_init" in f.read()
+    return _linked_with(name, b"__asan_init")
+
+
+def thread_sanitized(name):
+    """Whether the built program `name` runs under ThreadSanitizer, which checks every memory
+    access, so that a cost that is small in a plain build can dominate a measurement."""
+    return _linked_with(name, b"__tsan_init")
 
 
 def error(message, *causes):

@@ -10,7 +10,8 @@ import time
 import unicodedata
 import unittest
 
-from kovtest import LATENCY_SCALE, WAIT, SandboxTest, address_sanitized, program, wait_until
+from kovtest import (LATENCY_SCALE, WAIT, SandboxTest, address_sanitized, program,
+                     thread_sanitized, wait_until)
 from standin import StandIn
 from tuitest import DebugClient, DebugError, ProgramOutput, TuiSession
 
@@ -124,15 +125,28 @@ class DebugControlTest(SandboxTest):
 
     def test_write_chars_of_a_long_text(self):
         # Each character used to cost a pass over the whole input line (its line count and the
-        # state's copy of it): 200,000 characters took seconds, growing with the square.
+        # state's copy of it): 200,000 characters took seconds, growing with the square. Written
+        # after the first 50,000, the next 150,000 cost about three times as much, not fifteen
+        # (a ratio, so that a slow machine measures the same). Each frame still looks at the
+        # whole text (its line breaks, the state's copy): when the keys come slower than frames,
+        # as under the thread sanitizer, that cost is per key and the ratio says nothing.
         tui, path = self.start()
         tui.wait_for("kovd:ok")
         debug = self.connect(path)
         text = "".join(f"{i:05d} " for i in range(33_334))[:200_000]
-        start = time.monotonic()
-        debug.write_chars(text)
-        debug.wait_for_state(input=text)
-        self.assertLess(time.monotonic() - start, 4 * LATENCY_SCALE)
+
+        def written(part, whole):
+            start = time.monotonic()
+            debug.write_chars(part)
+            debug.wait_for_state(input=whole)
+            return time.monotonic() - start
+
+        first = written(text[:50_000], text[:50_000])
+        rest = written(text[50_000:], text)
+        if thread_sanitized("kov-tui"):
+            return
+        self.assertLess(rest, 6 * max(first, 0.1 * LATENCY_SCALE),
+                        f"{first:.2f} s for the first 50,000, {rest:.2f} s for the next 150,000")
 
     def test_requests_and_refusals_on_one_connection(self):
         tui, path = self.start()
