@@ -129,7 +129,10 @@ class DebugControlTest(SandboxTest):
         # after the first 50,000, the next 150,000 cost about three times as much, not fifteen
         # (a ratio, so that a slow machine measures the same). Each frame still looks at the
         # whole text (its line breaks, the state's copy): when the keys come slower than frames,
-        # as under the thread sanitizer, that cost is per key and the ratio says nothing.
+        # as under the thread sanitizer, that cost is per key, and on two cores the text does not
+        # even arrive in time.
+        if thread_sanitized("kov-tui"):
+            self.skipTest("under the thread sanitizer a frame follows nearly every key")
         tui, path = self.start()
         tui.wait_for("kovd:ok")
         debug = self.connect(path)
@@ -143,8 +146,6 @@ class DebugControlTest(SandboxTest):
 
         first = written(text[:50_000], text[:50_000])
         rest = written(text[50_000:], text)
-        if thread_sanitized("kov-tui"):
-            return
         self.assertLess(rest, 6 * max(first, 0.1 * LATENCY_SCALE),
                         f"{first:.2f} s for the first 50,000, {rest:.2f} s for the next 150,000")
 
