@@ -54,8 +54,8 @@ class AtomicReplacement {
   bool secured_ = false;
 };
 
-// All three steps at once: writes `contents` to `path`, creating the file when it does not exist, as
-// AtomicReplacement describes.
+// All three steps at once: writes `contents` to `path`, creating the file when it does not exist,
+// as AtomicReplacement describes.
 void replace_file_atomically(const std::filesystem::path& path, std::string_view contents,
                              std::optional<mode_t> mode = std::nullopt);
 

@@ -46,10 +46,10 @@ struct KeptInStep {
   JobControlSignals& job_control;
 };
 
-// After an event: the history file, the clipboard and the mouse reporting
-// follow the App; then, unless it quits, a stop from the shell gives the terminal back until the
-// continue, and a continue takes it again. Throws when a mode cannot be written (an error end:
-// the guard gives the terminal back).
+// After an event: the history file, the clipboard and the mouse reporting follow the App; then,
+// unless it quits, a stop from the shell gives the terminal back until the continue, and a
+// continue takes it again. Throws when a mode cannot be written (an error end: the guard gives
+// the terminal back).
 void keep_in_step(App& app, KeptInStep& kept) {
   term::Terminal& terminal = kept.terminal;
   kept.history.sync(app.input_line.history);
