@@ -42,11 +42,17 @@ class Script {
   std::string_view bytes_;
 };
 
+// Whether a byte asks for the costly end of a choice: 0xe0 to 0xef, values a mutation seldom makes
+// (it makes 0x00 and 0xff often, so neither may ask for much work).
+bool costly(std::uint8_t pick) {
+  return (pick & 0xf0) == 0xe0;
+}
+
 // Screen sizes lean towards the small ones, where edges meet (and which are quick to read
 // back), but reach a wide terminal.
 std::uint16_t screen_size(Script& script) {
   const std::uint8_t pick = script.byte();
-  if (pick < 240) return static_cast<std::uint16_t>(pick % 12);
+  if (!costly(pick)) return static_cast<std::uint16_t>(pick % 12);
   return static_cast<std::uint16_t>(script.two_bytes() % 401);
 }
 
@@ -76,13 +82,14 @@ void read_every_cell(const TerminalEmulator& emulator) {
 }
 
 // A piece of job output: the next bytes of the script as they are, or a short pattern of them
-// repeated, mostly to a few kilobytes, now and then to megabytes (up to 4 MiB, and at most
-// `most` bytes).
+// repeated, mostly to a few kilobytes, now and then to 8 to 64 KiB: several of the slices the
+// emulator feeds its library (at most `most` bytes). Megabytes at once are the unit tests' to
+// feed: a fuzz input that costs seconds finds nothing a shorter one would not.
 std::string piece(Script& script, std::uint64_t most) {
   const std::uint8_t kind = script.byte();
   if (kind < 224) return std::string(script.take(kind * 16u + script.byte()));
   const std::uint8_t size = script.byte();
-  const int power = size < 240 ? size % 13 : 7 + (size - 240);
+  const int power = costly(size) ? 13 + (size & 0x0f) % 4 : size % 13;
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(1u << power, most));
   const std::string_view pattern = script.take(1 + script.byte() % 16);
   std::string repeated;

@@ -4,8 +4,8 @@
 // arbitrary bytes: the fuzz target runs every input through it and the emulator's unit tests
 // replay the inputs kept in tests/fuzz/corpus/terminal_emulator/.
 //
-// The first bytes size the screen; then each step feeds a piece of the job's bytes (up to 4
-// MiB, some of it made of one short pattern repeated, as a job printing in a loop sends it),
+// The first bytes size the screen; then each step feeds a piece of the job's bytes (up to 64
+// KiB, some of it made of one short pattern repeated, as a job printing in a loop sends it),
 // resizes the screen or reads it back: every cell and the cursor (as the foreground view draws
 // it), the plain text (as a copy takes it), the formatted contents (as the job's last screen is
 // kept). A broken promise of the emulator's interface (a control in a cell, invalid UTF-8, a

@@ -58,6 +58,7 @@ void CellGrid::put(int row, int column, const GridCell& glyph) {
     covered.fg = glyph.fg;
     covered.bg = glyph.bg;
     covered.modifiers = glyph.modifiers;
+    covered.protected_cell = glyph.protected_cell;
   }
   const int end = column + cell.width;
   r.written = static_cast<std::uint16_t>(std::max<int>(r.written, end));
@@ -152,23 +153,24 @@ void CellGrid::mend_wide_pair(Row& row, int column) {
   if (right_covered && !left_wide) *right = blank_like(*right);
 }
 
-// Whole rows of `rect` move; those that come in are cleared.
+// Whole rows of `rect` move; those that come in are cleared. The row above `rect` and the last
+// row moved no longer wrap: the rows that followed them are gone or elsewhere.
 void CellGrid::move_rows(GridRect rect, int downward, const GridCell& blank) {
   const int height = rect.bottom - rect.top;
   const int count = std::abs(downward);
+  if (rect.top > 0) line(rect.top - 1).wraps = false;
   if (count >= height) {
     for (int row = rect.top; row < rect.bottom; ++row) clear_row(line(row), blank);
     return;
   }
+  const int last_moved = downward > 0 ? rect.bottom - count - 1 : rect.bottom - 1;
   if (height == rows()) {
     // The whole screen: the ring turns and the rows that left come back cleared.
     const std::size_t size = rows_.size();
     top_ = (top_ + (downward > 0 ? count : size - count)) % size;
     const int first = downward > 0 ? height - count : 0;
     for (int row = first; row < first + count; ++row) clear_row(line(row), blank);
-    return;
-  }
-  if (downward > 0) {
+  } else if (downward > 0) {
     for (int row = rect.top; row + count < rect.bottom; ++row) {
       std::swap(line(row), line(row + count));
     }
@@ -179,12 +181,23 @@ void CellGrid::move_rows(GridRect rect, int downward, const GridCell& blank) {
     }
     for (int row = rect.top; row < rect.top + count; ++row) clear_row(line(row), blank);
   }
+  line(last_moved).wraps = false;
 }
 
-// The cells of `rect` move; rows keep their attributes and wrap flags.
+// The cells of `rect` move; rows keep their attributes. A move up or down leaves a row wrapping
+// only where neither its last column nor the first column of the row below was in `rect`.
 void CellGrid::move_cells(GridRect rect, int downward, int rightward, const GridCell& blank) {
   const int height = rect.bottom - rect.top;
   const int width = rect.right - rect.left;
+  if (downward != 0) {
+    for (int row = std::max(rect.top - 1, 0); row < rect.bottom; ++row) {
+      Row& r = line(row);
+      const int row_width = r.attributes.double_width ? columns_ / 2 : columns_;
+      const bool end_moved = row >= rect.top && rect.left < row_width && rect.right >= row_width;
+      const bool next_start_moved = row + 1 >= rect.top && row + 1 < rect.bottom && rect.left == 0;
+      if (end_moved || next_start_moved) r.wraps = false;
+    }
+  }
   const auto fill_rect = [&](int top, int bottom, int left, int right) {
     for (int row = top; row < bottom; ++row) fill(line(row), left, right, blank, false);
   };

@@ -68,15 +68,19 @@ class CellGrid {
   // Whether no cell of `row` holds a character (colours aside).
   bool text_blank(int row) const;
 
-  // Writes `glyph` at (row, column) and, for a wide one, marks the next column covered. A wide
-  // character cut in half by the write is blanked.
+  // Writes `glyph` at (row, column) and, for a wide one, marks the next column covered (in the
+  // same colours, attributes and protection). A wide character cut in half by the write is
+  // blanked.
   void put(int row, int column, const GridCell& glyph);
   // Makes every cell of `rect` `blank`; a selective erase keeps protected cells. A row erased to
   // its end no longer wraps.
   void erase(GridRect rect, const GridCell& blank, bool selective);
   // Moves the contents of `rect` up by `downward` rows (down when negative) and left by
   // `rightward` columns (right when negative); what comes in is `blank`. Whole rows (the full
-  // width, no sideways move) move with their attributes and wrap flags.
+  // width, no sideways move) move with their attributes and wrap flags. A row no longer wraps
+  // once the text that went on in the row below it is moved away, or the row below is new or
+  // moved there: the row above moved rows, the last row moved, and with a partial width the rows
+  // whose last column or whose next row's first column lies in `rect`.
   void scroll(GridRect rect, int downward, int rightward, const GridCell& blank);
   void set_wraps(int row, bool wraps);
   // A row made double width loses its right half, as the state no longer reaches it.

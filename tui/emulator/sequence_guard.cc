@@ -30,6 +30,9 @@ constexpr std::uint32_t kSgrFirstFont = 10;
 constexpr std::string_view kFontOff = "\x1b[10m";
 // Below this the library joins no character to the one before and draws none wide.
 constexpr char32_t kFirstJoinedOrWide = 0x300;
+constexpr std::uint32_t kInsertMode = 4;    // SM / RM
+constexpr std::uint32_t kAutowrapMode = 7;  // DECSET / DECRST
+constexpr std::string_view kReverseVideoOff = "\x1b[?5l";
 
 bool is_intermediate(unsigned char byte) {
   return byte >= 0x20 && byte <= 0x2f;
@@ -202,6 +205,9 @@ void SequenceGuard::character(std::string_view encoded, std::string& out) {
   } else if (one_column_) {
     drew_character();
     encoded = kReplacementText;
+  } else if (!autowrap_ && feed_library_(out).columns_left < 2) {
+    marks_ = kMaxCombiningMarks;  // its marks go with it
+    return;
   } else {
     drew_character(true);
   }
@@ -298,9 +304,12 @@ void SequenceGuard::escape_byte(unsigned char byte, std::string& out) {
   if (byte <= 0x7e) {
     if (!overflow_ && !library_misreads && !no_columns) {
       cursor_may_have_moved();
+      const bool full_reset = byte == 'c' && intermediates_.empty();
+      if (full_reset) reset_modes(out);
       out.push_back(static_cast<char>(kEsc));
       out += intermediates_;
       out.push_back(static_cast<char>(byte));
+      if (full_reset) out += kReverseVideoOff;
       // The saved cursor may lie off a screen that shrank since it was saved.
       if (byte == '8' && intermediates_.empty()) feed_library_(out);
     }
@@ -370,12 +379,38 @@ void SequenceGuard::end_control_sequence(char final_byte, std::string& out) {
     if (normal_intensity) out += kFontOff;
   } else if ((final_byte == 'h' || final_byte == 'l') && intermediates_.empty() &&
              (leader_.empty() || leader_ == "?")) {
+    follow_modes(final_byte == 'h', out);
     for (std::size_t first = 0; first < count; first += kLibraryParameters) {
       write_control_sequence(first, std::min(first + kLibraryParameters, count), final_byte, out);
     }
   } else {
+    // A soft reset (DECSTR).
+    if (final_byte == 'p' && leader_.empty() && intermediates_ == "!") reset_modes(out);
     write_control_sequence(0, std::min(count, kLibraryParameters), final_byte, out);
   }
+}
+
+// The modes a mode change (SM, RM, DECSET, DECRST) sets or resets, as the library reads them:
+// every parameter and sub-parameter a mode.
+void SequenceGuard::follow_modes(bool set, std::string& out) {
+  for (const Parameter& parameter : parameters_) {
+    if (!parameter.present) continue;
+    if (leader_.empty() && parameter.value == kInsertMode) set_insert_mode(set, out);
+    if (leader_ == "?" && parameter.value == kAutowrapMode) autowrap_ = set;
+  }
+}
+
+// What came before the change is fed to the library in the mode it was sent in.
+void SequenceGuard::set_insert_mode(bool on, std::string& out) {
+  if (on == insert_mode_) return;
+  feed_library_(out);
+  insert_mode_ = on;
+}
+
+// A full or soft reset: no insert mode, autowrap on.
+void SequenceGuard::reset_modes(std::string& out) {
+  set_insert_mode(false, out);
+  autowrap_ = true;
 }
 
 // SGR 2 (faint) becomes SGR 11 (the first alternative font) and SGR 10 to 19 (the fonts) become

@@ -12,6 +12,10 @@
 //   sequence cut short by a control is invalid.
 // - C1 controls written as UTF-8 (U+0080 to U+009F) are dropped.
 // - On a screen one column wide, a character the library draws wide becomes U+FFFD.
+// - With autowrap off (CSI ? 7 l), a wide character with fewer than two columns left on the
+//   cursor's row is dropped with its marks: the library would still take it to the next row
+//   (scrolling at the bottom) and write it there. The guard asks the library for the cursor
+//   before each wide character while autowrap is off.
 // - A character keeps at most 5 combining marks, as many as a cell shows; further ones are
 //   dropped until the next character.
 // Control sequences (CSI)
@@ -30,6 +34,11 @@
 //   10, as 22 turns faint off but leaves the font.
 // - Dropped whole: a sequence of more than 256 parameters, or of more than 15 leader or 15
 //   intermediate bytes (more than the library keeps).
+// - Insert mode (SM / RM 4) and autowrap (DECSET / DECRST 7) are followed here, and reset as the
+//   library resets them (ESC c, CSI ! p). In insert mode the library moves the rest of the row
+//   one column for each glyph, also for a wide one; the emulator moves it the other column and
+//   reads insert_mode() while the library writes: the guard feeds the library what came before
+//   each change of insert mode, so all it is fed at once was sent in one mode.
 // Escape sequences
 // - One with intermediate bytes that ends in '[', ']' or 'P' is dropped: the library would read
 //   it as the start of a control sequence or string, and the text after it as its contents.
@@ -50,6 +59,8 @@
 //   past the row.
 // - A line of double width or height (ESC # 3, 4, 6) is dropped on a screen one column wide,
 //   where the library would give it no columns and then write before its tab stops.
+// - A full reset (ESC c) is followed by CSI ? 5 l: the library leaves reverse video (DECSCNM) on
+//   through a reset.
 // - ESC 8 restores the saved cursor as it was: off the screen if the screen has lost rows or
 //   columns since, where a line attribute then writes past the library's rows. The library is
 //   fed ESC 8 at the end of a write, and its cursor is then moved onto the screen (to the
@@ -86,7 +97,8 @@ class SequenceGuard {
   // Feeds the library `passed_on` (what the guard passed on so far) and clears it, brings the
   // library's cursor onto the screen if it stands off it, and reports the cursor. The guard
   // calls it only before it passes on a repeat of a wide character or of a character with marks,
-  // and after it passes on ESC 8.
+  // a wide character while autowrap is off or a change of insert mode, and after it passes on
+  // ESC 8.
   using FeedLibrary = std::function<LibraryCursor(std::string& passed_on)>;
 
   explicit SequenceGuard(FeedLibrary feed_library) : feed_library_(std::move(feed_library)) {}
@@ -99,6 +111,9 @@ class SequenceGuard {
   // sequence is always passed on whole, in one call. `out` grows by at most three times the
   // size of `bytes` plus 8 KiB.
   void filter(std::string_view bytes, std::string& out);
+
+  // Whether the bytes the library is being fed were sent in insert mode.
+  bool insert_mode() const { return insert_mode_; }
 
  private:
   enum class State : std::uint8_t { Ground, Escape, ControlSequence, String, StringEscape };
@@ -127,6 +142,9 @@ class SequenceGuard {
   void start_string(char introducer, bool kept);
   void end_string(std::string& out);
   void end_control_sequence(char final_byte, std::string& out);
+  void follow_modes(bool set, std::string& out);
+  void set_insert_mode(bool on, std::string& out);
+  void reset_modes(std::string& out);
   bool carry_faint_as_font();
   void write_sgr(std::string& out) const;
   void write_repeat(std::string& out);
@@ -149,6 +167,9 @@ class SequenceGuard {
   // Marks followed the last character with nothing but text between: the library joined them
   // to it or drew them alone, which the cell under its cursor tells until the cursor moves.
   bool marks_unsettled_ = false;
+  // Modes
+  bool insert_mode_ = false;
+  bool autowrap_ = true;
   // Escape and control sequences
   Phase phase_ = Phase::Leader;
   std::string leader_;

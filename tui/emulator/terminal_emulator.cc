@@ -93,8 +93,16 @@ std::string sgr(const GridCell& look) {
   return out + "m";
 }
 
+// A cell as it shows: in reverse video (DECSCNM), every cell reads with its reverse attribute
+// flipped.
+Modifier shown_modifiers(const GridCell& stored, bool reverse_video) {
+  if (!reverse_video) return stored.modifiers;
+  return stored.modifiers.contains(Modifier::Reversed) ? stored.modifiers & ~Modifier::Reversed
+                                                       : stored.modifiers | Modifier::Reversed;
+}
+
 // What cell() and read_row() give for a cell of the store.
-void fill_cell(const GridCell& stored, EmulatorCell& cell) {
+void fill_cell(const GridCell& stored, bool reverse_video, EmulatorCell& cell) {
   if (stored.covered()) {
     cell.text.clear();
     cell.width = 0;
@@ -104,7 +112,7 @@ void fill_cell(const GridCell& stored, EmulatorCell& cell) {
   }
   cell.fg = stored.fg;
   cell.bg = stored.bg;
-  cell.modifiers = stored.modifiers;
+  cell.modifiers = shown_modifiers(stored, reverse_video);
 }
 
 void set_modifier(Modifier& modifiers, Modifier modifier, bool on) {
@@ -143,6 +151,7 @@ struct TerminalEmulator::Impl {
   std::string guarded;  // what the guard passed on of the slice being fed
   TerminalModes modes;
   bool cursor_visible = true;
+  bool reverse_video = false;  // the screen mode DECSCNM
   std::size_t dropped = 0;
 
   Impl(int rows, int columns)
@@ -202,6 +211,12 @@ struct TerminalEmulator::Impl {
       impl.grid().set_wraps(last.row, true);
     }
     impl.last_glyph = LastGlyph{true, position.row, position.col + glyph.width, row_width};
+    // In insert mode the state moves the rest of the row one column to the right, whatever the
+    // glyph's width: a wide one needs the second column as well.
+    if (glyph.width == 2 && impl.guard.insert_mode()) {
+      impl.grid().scroll(GridRect{position.row, position.row + 1, position.col, row_width}, 0, -1,
+                         impl.erased());
+    }
     impl.grid().put(position.row, position.col, glyph);
     return 1;
   }
@@ -282,6 +297,7 @@ struct TerminalEmulator::Impl {
   static int set_property(VTermProp property, VTermValue* value, void* user) {
     Impl& impl = self(user);
     if (property == VTERM_PROP_CURSORVISIBLE) impl.cursor_visible = value->boolean != 0;
+    if (property == VTERM_PROP_REVERSE) impl.reverse_video = value->boolean != 0;
     if (property == VTERM_PROP_ALTSCREEN && (value->boolean != 0) != impl.alternate_active) {
       impl.alternate_active = value->boolean != 0;
       impl.last_glyph.valid = false;
@@ -448,7 +464,7 @@ std::uint16_t TerminalEmulator::columns() const {
 
 EmulatorCell TerminalEmulator::cell(std::uint16_t row, std::uint16_t column) const {
   EmulatorCell cell;
-  fill_cell(impl_->grid().cell(row, column), cell);
+  fill_cell(impl_->grid().cell(row, column), impl_->reverse_video, cell);
   return cell;
 }
 
@@ -456,7 +472,7 @@ void TerminalEmulator::read_row(std::uint16_t row, std::vector<EmulatorCell>& ce
   const CellGrid& shown = impl_->grid();
   cells.resize(shown.columns());
   for (std::uint16_t column = 0; column < cells.size(); ++column) {
-    fill_cell(shown.cell(row, column), cells[column]);
+    fill_cell(shown.cell(row, column), impl_->reverse_video, cells[column]);
   }
 }
 
@@ -517,7 +533,9 @@ std::string TerminalEmulator::formatted_contents() const {
     for (int column = 0; column < shown.columns(); ++column) {
       const GridCell& cell = shown.cell(row, column);
       if (cell.covered()) continue;
-      const std::string code = sgr(cell);
+      GridCell look = cell;
+      look.modifiers = shown_modifiers(cell, impl_->reverse_video);
+      const std::string code = sgr(look);
       if (code != current) {
         out += code;
         current = code;

@@ -58,7 +58,8 @@ class TerminalEmulator {
 
   std::uint16_t rows() const;
   std::uint16_t columns() const;
-  // The visible cell at (row, column), which must lie on the screen.
+  // The visible cell at (row, column), which must lie on the screen. While the job has the
+  // screen in reverse video (CSI ? 5 h), every cell reads with its reverse attribute flipped.
   EmulatorCell cell(std::uint16_t row, std::uint16_t column) const;
   // The visible cells of `row`, which must lie on the screen, one per column as cell() gives
   // them, into `cells` (resized to the screen's width), whose storage is reused: a frame reads
@@ -78,7 +79,8 @@ class TerminalEmulator {
   std::string plain_text() const;
   // Bytes that redraw the visible screen on an empty terminal: cursor shown or hidden, attribute
   // reset, home and erase, every row whole (its trailing blank cells too) with the SGR codes of
-  // its cells (rows separated by "\r\n"), then the cursor position and the current attributes.
+  // its cells as cell() gives them (rows separated by "\r\n"), then the cursor position and the
+  // current attributes.
   std::string formatted_contents() const;
 
  private:

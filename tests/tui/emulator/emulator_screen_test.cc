@@ -156,6 +156,145 @@ TEST(EmulatorScreen, ASelectiveEraseKeepsProtectedCells) {
        "ab\x1b[1\"qc\x1b[0\"q\r\nde\x1b[?2J",
        {"..c.", "...."},
        "  c"},
+      {"a protected wide character stays whole",
+       1,
+       6,
+       "\x1b[1\"q" + kWide + "\x1b[0\"qab\x1b[?2Kzz",
+       {kWide + "_..zz"},
+       kWide + "  zz"},
+      {"... also when the erase starts at its second column",
+       1,
+       6,
+       "\x1b[1\"q" + kWide + "\x1b[0\"qab\x1b[1;2H\x1b[?K",
+       {kWide + "_...."},
+       kWide},
+      {"... and an erase of characters takes it",
+       1,
+       6,
+       "\x1b[1\"q" + kWide + "\x1b[0\"qab\x1b[1;2H\x1b[X",
+       {"..ab.."},
+       "  ab"},
+  });
+}
+
+// A row wraps only while the text that went on in the row below is still there: when the row
+// below is deleted, inserted above, scrolled away or replaced by a scroll, the row no longer
+// wraps; rows that move together keep their wraps.
+TEST(EmulatorScreen, ARowNoLongerWrapsOnceItsContinuationMoves) {
+  const std::string wrapped = "abcdef\r\nxyz";  // "abcd" wraps into "ef", then "xyz"
+  expect_screens({
+      {"the row below deleted",
+       4,
+       4,
+       wrapped + "\x1b[2;1H\x1b[M",
+       {"abcd", "xyz.", "....", "...."},
+       "abcd\nxyz"},
+      {"a row inserted below",
+       4,
+       4,
+       wrapped + "\x1b[2;1H\x1b[L",
+       {"abcd", "....", "ef..", "xyz."},
+       "abcd\n\nef\nxyz"},
+      {"scrolled off the top of a region",
+       4,
+       4,
+       wrapped + "\x1b[2;4r\x1b[S",
+       {"abcd", "xyz.", "....", "...."},
+       "abcd\nxyz"},
+      {"a region scrolled down below it",
+       4,
+       4,
+       wrapped + "\x1b[2;4r\x1b[T",
+       {"abcd", "....", "ef..", "xyz."},
+       "abcd\n\nef\nxyz"},
+      {"its last row inserted off the region",
+       4,
+       4,
+       "\x1b[2;1Habcdef\r\nxyz\x1b[1;3r\x1b[1;1H\x1b[L",
+       {"....", "....", "abcd", "xyz."},
+       "\n\nabcd\nxyz"},
+      {"moved together",
+       4,
+       4,
+       "\r\n" + wrapped + "\x1b[S",
+       {"abcd", "ef..", "xyz.", "...."},
+       "abcdef\nxyz"},
+      {"below a region that scrolls",
+       4,
+       4,
+       wrapped + "\x1b[3;4r\x1b[S",
+       {"abcd", "ef..", "....", "...."},
+       "abcdef"},
+      {"its first columns moved inside left and right margins",
+       3,
+       4,
+       wrapped + "\x1b[?69h\x1b[1;2s\x1b[S",
+       {"efcd", "xy..", "..z."},
+       "efcd\nxy\n  z"},
+      {"characters inserted into it",
+       3,
+       4,
+       wrapped + "\x1b[1;1H\x1b[@",
+       {".abc", "ef..", "xyz."},
+       " abcef\nxyz"},
+  });
+}
+
+// With autowrap off the cursor never leaves its row: a wide character with one column left is
+// dropped (with its marks), as a tmux pane drops it. In insert mode a wide character moves the
+// rest of the row two columns.
+TEST(EmulatorScreen, WideCharactersWithAutowrapOffAndInInsertMode) {
+  expect_screens({
+      {"no room left, autowrap off",
+       3,
+       6,
+       "top\x1b[?7l\x1b[2;1Habcde" + kWide + kMark + "XYZ",
+       {"top...", "abcdeZ", "......"},
+       "top\nabcdeZ"},
+      {"... on the last row, which does not scroll",
+       2,
+       6,
+       "top\x1b[?7l\x1b[2;1Habcde" + kWide + "XYZ",
+       {"top...", "abcdeZ"},
+       "top\nabcdeZ"},
+      {"... after the row was filled with autowrap on",
+       2,
+       6,
+       "abcdef\x1b[?7l" + kWide,
+       {"abcdef", "......"},
+       "abcdef"},
+      {"just room, autowrap off",
+       2,
+       6,
+       "\x1b[?7labcd" + kWide + "X",
+       {"abcdX.", "......"},
+       "abcdX"},
+      {"autowrap on again",
+       2,
+       6,
+       "\x1b[?7l\x1b[?7habcde" + kWide,
+       {"abcde.", kWide + "_...."},
+       "abcde" + kWide},
+      {"insert mode",
+       1,
+       8,
+       "abcdefg\x1b[1;3H\x1b[4h" + kWide + "\x1b[4l",
+       {"ab" + kWide + "_cdef"},
+       "ab" + kWide + "cdef"},
+      {"insert mode, then narrow characters",
+       1,
+       8,
+       "abcdef\x1b[1;2H\x1b[4h" + kWide + "x\x1b[4ly",
+       {"a" + kWide + "_xycde"},
+       "a" + kWide + "xycde"},
+      {"insert mode off by a full reset",
+       1,
+       6,
+       "abc\x1b[4h\x1b"
+       "c" +
+           kWide + "x",
+       {kWide + "_x..."},
+       kWide + "x"},
   });
 }
 
@@ -269,6 +408,45 @@ TEST(EmulatorScreen, DimIsSetAndReset) {
   EXPECT_EQ(emulator.cell(0, 0).fg, Color::indexed(1));
   EXPECT_EQ(emulator.formatted_contents(),
             "\x1b[?25h\x1b[m\x1b[H\x1b[J\x1b[0;2;31ma\x1b[0;31mb\x1b[m  \x1b[1;3H\x1b[0;2;31m");
+}
+
+// Reverse video (DECSCNM): while it is set every cell reads with its reverse attribute flipped,
+// blank cells too, in the cells and in the formatted contents; CSI ? 5 l or a full reset ends it.
+TEST(EmulatorScreen, ReverseVideoFlipsEveryCell) {
+  const Modifier reversed = Modifier::Reversed;
+  const Modifier none = Modifier::None;
+  struct Case {
+    std::string bytes;
+    std::vector<Modifier> looks;  // of the three cells
+  };
+  const std::vector<Case> cases = {
+      {"a\x1b[7mb", {none, reversed, none}},
+      {"a\x1b[7mb\x1b[?5h", {reversed, none, reversed}},
+      {"\x1b[?5ha\x1b[1;7mb", {reversed, Modifier::Bold, reversed}},
+      {"a\x1b[7mb\x1b[?5h\x1b[?5l", {none, reversed, none}},
+      {"\x1b[?5h\x1b"
+       "c"
+       "a",
+       {none, none, none}},
+      {"\x1b[?5h\x1b[!pa", {reversed, reversed, reversed}},  // a soft reset keeps it
+      {"\x1b[?5h\x1b[?1049ha", {reversed, reversed, reversed}},
+  };
+  for (const Case& c : cases) {
+    TerminalEmulator emulator(1, 3);
+    emulator.feed(c.bytes);
+    std::vector<EmulatorCell> cells;
+    emulator.read_row(0, cells);
+    for (std::uint16_t column = 0; column < 3; ++column) {
+      EXPECT_EQ(cells[column].modifiers, c.looks[column])
+          << testing::PrintToString(c.bytes) << " cell " << column;
+      EXPECT_EQ(emulator.cell(0, column).modifiers, c.looks[column]);
+    }
+  }
+  TerminalEmulator emulator(1, 3);
+  emulator.feed("a\x1b[7mb\x1b[m\x1b[?5h");
+  EXPECT_EQ(emulator.formatted_contents(),
+            "\x1b[?25h\x1b[m\x1b[H\x1b[J\x1b[0;7ma\x1b[mb\x1b[0;7m \x1b[1;3H\x1b[m");
+  EXPECT_EQ(emulator.plain_text(), "ab");
 }
 
 TEST(EmulatorScreen, OneRowOfOneColumnWorks) {

@@ -70,12 +70,10 @@ TEST(SequenceGuard, PassesWellFormedOutputUnchanged) {
       {"escapes",
        "\x1b"
        "7\x1b"
-       "8\x1b(B\x1b(0\x1b#8\x1b"
-       "c\x1bM\x1b=",
+       "8\x1b(B\x1b(0\x1b#8\x1bM\x1b=",
        "\x1b"
        "7\x1b"
-       "8\x1b(B\x1b(0\x1b#8\x1b"
-       "c\x1bM\x1b="},
+       "8\x1b(B\x1b(0\x1b#8\x1bM\x1b="},
       {"title of 4096 bytes", title, title},
       {"DCS", "\x1bP$qm\x1b\\", "\x1bP$qm\x1b\\"},
       {"combining marks", "e\xcc\x81\xcc\xa3 a\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85",
@@ -257,6 +255,134 @@ TEST(SequenceGuard, ARepeatOfAWideCharacterStaysInTheColumnsLeft) {
     std::string out;
     guard.filter(c.bytes, out);
     EXPECT_EQ(fed + out, c.passed_on) << testing::PrintToString(c.bytes);
+  }
+}
+
+// Insert mode and autowrap as the library follows them. In insert mode the emulator adds the
+// second column a wide character needs, so the library is fed what came before each change of
+// the mode on its own, and insert_mode() tells the mode of what it is fed. With autowrap off, a
+// wide character without two columns left would still be taken to the next row: the guard asks
+// for the columns left and drops it with its marks.
+struct Fed {
+  std::string bytes;
+  bool insert_mode;
+  friend bool operator==(const Fed&, const Fed&) = default;
+};
+
+void PrintTo(const Fed& fed, std::ostream* os) {
+  *os << testing::PrintToString(fed.bytes) << (fed.insert_mode ? " in insert mode" : "");
+}
+
+TEST(SequenceGuard, FollowsInsertModeAndAutowrap) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::uint32_t columns_left;
+    std::vector<Fed> fed;  // what reached the library each time the guard asked, in which mode
+    std::string rest;      // what the guard passed on after that
+    bool insert_mode;      // at the end
+  };
+  const std::string wide = "\xe4\xb8\xad";
+  const std::string mark = "\xcc\x81";
+  const std::vector<Case> cases = {
+      {"insert mode on and off",
+       "ab" + csi("4", 'h') + "cd" + csi("4", 'l') + "e",
+       80,
+       {{"ab", false}, {csi("4", 'h') + "cd", true}},
+       csi("4", 'l') + "e",
+       false},
+      {"among other modes",
+       csi("20;4", 'h') + "a",
+       80,
+       {{"", false}},
+       csi("20;4", 'h') + "a",
+       true},
+      {"set twice",
+       csi("4", 'h') + csi("4;4", 'h') + "a",
+       80,
+       {{"", false}},
+       csi("4", 'h') + csi("4;4", 'h') + "a",
+       true},
+      {"a private mode 4 is another", csi("?4", 'h') + "a", 80, {}, csi("?4", 'h') + "a", false},
+      {"a full reset",
+       csi("4", 'h') + "a\x1b"
+                       "cb",
+       80,
+       {{"", false}, {csi("4", 'h') + "a", true}},
+       "\x1b"
+       "c" +
+           csi("?5", 'l') + "b",
+       false},
+      {"a soft reset",
+       csi("4", 'h') + "a" + csi("!", 'p'),
+       80,
+       {{"", false}, {csi("4", 'h') + "a", true}},
+       csi("!", 'p'),
+       false},
+      {"autowrap off, no room",
+       csi("?7", 'l') + "a" + wide + mark + mark + "b",
+       1,
+       {{csi("?7", 'l') + "a", false}},
+       "b",
+       false},
+      {"autowrap off, room",
+       csi("?7", 'l') + "a" + wide + mark + "b",
+       2,
+       {{csi("?7", 'l') + "a", false}},
+       wide + mark + "b",
+       false},
+      {"autowrap off among other modes",
+       csi("?25;7", 'l') + wide + "b",
+       0,
+       {{csi("?25;7", 'l'), false}},
+       "b",
+       false},
+      {"autowrap on again",
+       csi("?7", 'l') + csi("?7", 'h') + wide,
+       0,
+       {},
+       csi("?7", 'l') + csi("?7", 'h') + wide,
+       false},
+      {"autowrap on after a full reset",
+       csi("?7", 'l') +
+           "\x1b"
+           "c" +
+           wide,
+       0,
+       {},
+       csi("?7", 'l') +
+           "\x1b"
+           "c" +
+           csi("?5", 'l') + wide,
+       false},
+      {"autowrap on after a soft reset",
+       csi("?7", 'l') + csi("!", 'p') + wide,
+       0,
+       {},
+       csi("?7", 'l') + csi("!", 'p') + wide,
+       false},
+      {"mode 7 without the leader is another",
+       csi("7", 'l') + wide,
+       0,
+       {},
+       csi("7", 'l') + wide,
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Fed> fed;
+    SequenceGuard* asked = nullptr;
+    SequenceGuard guard([&](std::string& passed_on) {
+      fed.push_back(Fed{passed_on, asked->insert_mode()});
+      passed_on.clear();
+      return SequenceGuard::LibraryCursor{c.columns_left};
+    });
+    asked = &guard;
+    guard.set_columns(80);
+    std::string out;
+    guard.filter(c.bytes, out);
+    EXPECT_EQ(fed, c.fed) << c.name;
+    EXPECT_EQ(out, c.rest) << c.name;
+    EXPECT_EQ(guard.insert_mode(), c.insert_mode) << c.name;
   }
 }
 
