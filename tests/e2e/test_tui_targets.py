@@ -1,5 +1,8 @@
 """kov-tui's Targets dialog end to end, in tmux: open it, choose another profile, save it as the
-default in client.toml (the user's comments kept), and reconnect to a second stand-in."""
+default in client.toml (the user's comments kept), and reconnect to a second stand-in.
+
+The dialog's notes name paths under the temporary directory and wrap wherever its length puts
+them: the tests read the dialog with its wrapped rows joined (dialog())."""
 
 import os
 import unittest
@@ -35,13 +38,13 @@ class TargetsDialogTest(SandboxTest):
         self.addCleanup(tui.stop)
         tui.wait_for("kovd:ok")
         tui.send_keys("C-t")
-        tui.wait_for("> local (unix) [session, default, selected, permanent]")
-        self.assertIn("  second (unix) [configured]", tui.screen_text())
+        text = dialog(tui, "> local (unix) [session, default, selected, permanent]")
+        self.assertIn("  second (unix) [configured]", text)
         tui.send_keys("Down")
-        tui.wait_for("> second (unix) [selected, configured]")
+        dialog(tui, "> second (unix) [selected, configured]")
         tui.send_keys("Enter")
-        screen = tui.wait_for("Press R to reconnect now")
-        self.assertIn("default on next launch: second", screen)
+        text = dialog(tui, "Press R to reconnect now")
+        self.assertIn("default on next launch: second", text)
 
         with open(config) as f:
             self.assertEqual(f.read(), before.replace(
@@ -50,9 +53,9 @@ class TargetsDialogTest(SandboxTest):
         self.assertEqual(second.payloads(), [])
 
         tui.type_text("R")
-        screen = tui.wait_for("note: connected to `second`")
-        self.assertIn("current session target: second", screen)
-        self.assertIn("> second (unix) [session, default, selected, configured]", screen)
+        text = dialog(tui, "note: connected to `second`")
+        self.assertIn("current session target: second", text)
+        self.assertIn("> second (unix) [session, default, selected, configured]", text)
         tui.wait_for("kovd:ok")
         self.assertIn("Handshake", [name for _, name in second.payloads()])
 
@@ -70,7 +73,7 @@ class TargetsDialogTest(SandboxTest):
         self.addCleanup(tui.stop)
         save_second_as_default(tui)
         tui.type_text("r")
-        tui.wait_for("note: connected to `second`")
+        dialog(tui, "note: connected to `second`")
         attaches = [r["payload"]["AttachSession"] for r in second.requests()
                     if "AttachSession" in r["payload"]]
         self.assertEqual(attaches, [{"selector": "work", "refresh": False}])
@@ -83,17 +86,17 @@ class TargetsDialogTest(SandboxTest):
         self.addCleanup(tui.stop)
         save_second_as_default(tui)
         tui.type_text("R")
-        screen = tui.wait_for("reconnect to `second` failed")
-        self.assertIn("current session target: second", screen)
+        text = dialog(tui, "reconnect to `second` failed")
+        self.assertIn("current session target: second", text)
 
         # Back to local: saving it offers R again, and R connects.
         tui.send_keys("Home")
-        tui.wait_for("> local (unix)")
+        dialog(tui, "> local (unix)")
         tui.send_keys("Enter")
-        screen = tui.wait_for("Press R to reconnect now")
-        self.assertIn("current session still uses `second`", screen)
+        text = dialog(tui, "Press R to reconnect now")
+        self.assertIn("current session still uses `second`", text)
         tui.type_text("R")
-        tui.wait_for("note: connected to `local`")
+        dialog(tui, "note: connected to `local`")
         tui.send_keys("Escape")
         # Text that follows Escape within the decoder's short wait would read as Alt+key.
         wait_until(lambda: "┌ Targets " not in tui.screen_text(), WAIT, tui.screen_text)
@@ -104,14 +107,20 @@ class TargetsDialogTest(SandboxTest):
         self.assertIn("kovd:ok", screen)
 
 
+def dialog(tui, text):
+    """Waits until `text` shows in the Targets dialog, read with its wrapped rows joined; returns
+    the dialog's text."""
+    return tui.wait_for_box("Targets", text)
+
+
 def save_second_as_default(tui):
     """Once connected: the Targets dialog, the last profile saved as the default, and R offered."""
     tui.wait_for("kovd:ok")
     tui.send_keys("C-t")
-    tui.wait_for("> local (unix)")
+    dialog(tui, "> local (unix)")
     tui.send_keys("End")
     tui.send_keys("Enter")
-    tui.wait_for("Press R to reconnect now")
+    dialog(tui, "Press R to reconnect now")
 
 
 if __name__ == "__main__":

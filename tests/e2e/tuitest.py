@@ -145,6 +145,36 @@ class TuiSession:
     def screen_text(self):
         return "\n".join(self.screen())
 
+    def box_text(self, title):
+        """The text inside the bordered box titled `title` (its top border reads "┌ {title} "),
+        rows right-trimmed and joined by single spaces, so that a phrase the box wrapped onto its
+        next row reads whole; None while no such box shows."""
+        rows = self.screen()
+        for top, row in enumerate(rows):
+            left = row.find(f"┌ {title} ")
+            if left < 0:
+                continue
+            right = row.find("┐", left)
+            inner = []
+            for line in rows[top + 1:]:
+                if line[left:left + 1] != "│":
+                    break
+                inner.append(line[left + 1:right].rstrip(" "))
+            return " ".join(inner)
+        return None
+
+    def wait_for_box(self, title, text, timeout=WAIT):
+        """Waits until `text` shows inside the box titled `title` (box_text); returns that text."""
+        deadline = time.monotonic() + timeout
+        while True:
+            inside = self.box_text(title)
+            if inside is not None and text in inside:
+                return inside
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{text!r} did not show in the {title} box within {timeout} "
+                                     f"s; screen:\n{self.screen_text()}\nstderr: {self.stderr()!r}")
+            time.sleep(0.05)
+
     def flags(self):
         """The pane's terminal flags of PANE_FLAGS, as integers."""
         fmt = " ".join("#{%s}" % f for f in PANE_FLAGS)

@@ -2,11 +2,13 @@
 // pastes and Ctrl+] send.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
+#include "common/logging.h"
 #include "tests/common/count_of.h"
 #include "tests/tui/term/key_events.h"
 #include "tui/app/foreground/foreground_input.h"
@@ -145,6 +147,29 @@ TEST_F(ForegroundTest, HostileAndHugeOutputIsShownAndKeptOnTheCard) {
   f.event(event::FgExited{"J1", 1, "done"});
   EXPECT_FALSE(f.app.foreground);
   EXPECT_NE(f.last_record().body.find("end"), std::string::npos);
+}
+
+// Output and role replies of another attachment are ignored with a debug line that names both
+// sides: the event's or reply's ids, then the attachment's.
+TEST_F(ForegroundTest, IgnoredOutputAndRoleRepliesAreLoggedWithBothSidesIds) {
+  ::setenv("KOV_LOG", "app=debug", 1);
+  common::init_logging();
+  if (!common::log_enabled(common::LogLevel::Debug, "app")) {
+    GTEST_SKIP() << "logging was set up earlier in this process";
+  }
+  attach(attachment_info("J1", 3, ForegroundRole::Observer, false));
+  ::testing::internal::CaptureStderr();
+  f.event(event::FgOutput{"J2", 4, bytes_of("x")});
+  f.respond(80, ok::FgRoleChanged{"J2", 5, ForegroundRole::Controller, false});
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  for (const std::string line : {
+           "DEBUG app: ignoring foreign foreground output event_job_id=J2 event_attachment_id=4 "
+           "attached_id=J1 active_attachment_id=3\n",
+           "DEBUG app: ignoring stale foreground role response response_job_id=J2 "
+           "response_attachment_id=5 attached_job_id=J1 active_attachment_id=3\n",
+       }) {
+    EXPECT_NE(logged.find(line), std::string::npos) << line << "in:\n" << logged;
+  }
 }
 
 TEST_F(ForegroundTest, RoleChangesResizeOnlyWhenControlIsGained) {

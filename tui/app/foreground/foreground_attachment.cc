@@ -119,7 +119,7 @@ void apply_foreground_output(App& app, std::string_view job_id, std::uint64_t at
     common::log_event(common::LogLevel::Debug, "app", "ignoring foreign foreground output",
                       {{"event_job_id", std::string(job_id)},
                        {"event_attachment_id", std::to_string(attachment_id)},
-                       {"attached_job_id", app.foreground->job_id},
+                       {"attached_id", app.foreground->job_id},
                        {"active_attachment_id", std::to_string(app.foreground->attachment_id)}});
     return;
   }
