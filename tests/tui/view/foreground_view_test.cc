@@ -119,6 +119,24 @@ TEST(ForegroundView, CellsKeepTheirColoursAndAttributes) {
   EXPECT_EQ(screen.cell(9, 1).fg, Color::Reset);
 }
 
+// Reverse video (CSI ? 5 h, as a visual bell sends it) shows every cell of the job's screen with
+// its reverse attribute flipped, blank ones too, until CSI ? 5 l.
+TEST(ForegroundView, ReverseVideoReversesEveryCell) {
+  App app = attached_app(ForegroundRole::Controller, false, "a\x1b[7mb\x1b[m\x1b[?25l\x1b[?5h");
+  term::Buffer screen = draw(app, 24, 6);
+  EXPECT_EQ(screen.cell(1, 1).modifiers, Modifier::Reversed);
+  EXPECT_EQ(screen.cell(2, 1).modifiers, Modifier::None);
+  EXPECT_EQ(screen.cell(3, 1).modifiers, Modifier::Reversed);
+  EXPECT_EQ(screen.cell(22, 3).modifiers, Modifier::Reversed);
+  EXPECT_EQ(screen.cell(0, 1).modifiers, Modifier::None);  // the block's border is ours
+
+  app.foreground->screen.feed("\x1b[?5l");
+  screen = draw(app, 24, 6);
+  EXPECT_EQ(screen.cell(1, 1).modifiers, Modifier::None);
+  EXPECT_EQ(screen.cell(2, 1).modifiers, Modifier::Reversed);
+  EXPECT_EQ(screen.cell(22, 3).modifiers, Modifier::None);
+}
+
 TEST(ForegroundView, TheCursorShowsReversedOrAsABlock) {
   App app = attached_app(ForegroundRole::Controller, false, "ab\x1b[1;2H");
   term::Buffer screen = draw(app, 24, 6);
