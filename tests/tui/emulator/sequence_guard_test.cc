@@ -284,6 +284,9 @@ TEST(SequenceGuard, FollowsInsertModeAndAutowrap) {
   };
   const std::string wide = "\xe4\xb8\xad";
   const std::string mark = "\xcc\x81";
+  const std::string full_reset =
+      "\x1b"
+      "c";
   const std::vector<Case> cases = {
       {"insert mode on and off",
        "ab" + csi("4", 'h') + "cd" + csi("4", 'l') + "e",
@@ -305,13 +308,10 @@ TEST(SequenceGuard, FollowsInsertModeAndAutowrap) {
        true},
       {"a private mode 4 is another", csi("?4", 'h') + "a", 80, {}, csi("?4", 'h') + "a", false},
       {"a full reset",
-       csi("4", 'h') + "a\x1b"
-                       "cb",
+       csi("4", 'h') + "a" + full_reset + "b",
        80,
        {{"", false}, {csi("4", 'h') + "a", true}},
-       "\x1b"
-       "c" +
-           csi("?5", 'l') + "b",
+       full_reset + csi("?5", 'l') + "b",
        false},
       {"a soft reset",
        csi("4", 'h') + "a" + csi("!", 'p'),
@@ -344,16 +344,10 @@ TEST(SequenceGuard, FollowsInsertModeAndAutowrap) {
        csi("?7", 'l') + csi("?7", 'h') + wide,
        false},
       {"autowrap on after a full reset",
-       csi("?7", 'l') +
-           "\x1b"
-           "c" +
-           wide,
+       csi("?7", 'l') + full_reset + wide,
        0,
        {},
-       csi("?7", 'l') +
-           "\x1b"
-           "c" +
-           csi("?5", 'l') + wide,
+       csi("?7", 'l') + full_reset + csi("?5", 'l') + wide,
        false},
       {"autowrap on after a soft reset",
        csi("?7", 'l') + csi("!", 'p') + wide,
