@@ -33,7 +33,7 @@ import subprocess
 import threading
 import time
 
-from kovtest import WAIT, program
+from kovtest import WAIT, program, wait_until
 
 _counter = itertools.count()
 
@@ -165,15 +165,15 @@ class TuiSession:
 
     def wait_for_box(self, title, text, timeout=WAIT):
         """Waits until `text` shows inside the box titled `title` (box_text); returns that text."""
-        deadline = time.monotonic() + timeout
-        while True:
-            inside = self.box_text(title)
-            if inside is not None and text in inside:
-                return inside
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{text!r} did not show in the {title} box within {timeout} "
-                                     f"s; screen:\n{self.screen_text()}\nstderr: {self.stderr()!r}")
-            time.sleep(0.05)
+        seen = [None]
+
+        def shows():
+            seen[0] = self.box_text(title)
+            return seen[0] is not None and text in seen[0]
+
+        wait_until(shows, timeout, lambda: f"{text!r} not in the {title} box; screen:\n"
+                   f"{self.screen_text()}\nstderr: {self.stderr()!r}")
+        return seen[0]
 
     def flags(self):
         """The pane's terminal flags of PANE_FLAGS, as integers."""

@@ -10,14 +10,6 @@ namespace {
 
 const GridCell kDefaultBlank{};
 
-// A blank cell in the colours of `cell`.
-GridCell blank_like(const GridCell& cell) {
-  GridCell blank;
-  blank.fg = cell.fg;
-  blank.bg = cell.bg;
-  return blank;
-}
-
 // `rect` cut to a screen of `rows` x `columns`.
 GridRect on_screen(GridRect rect, int rows, int columns) {
   rect.top = std::clamp(rect.top, 0, rows);
@@ -28,6 +20,13 @@ GridRect on_screen(GridRect rect, int rows, int columns) {
 }
 
 }  // namespace
+
+GridCell blank_like(const GridCell& cell) {
+  GridCell blank;
+  blank.fg = cell.fg;
+  blank.bg = cell.bg;
+  return blank;
+}
 
 CellGrid::CellGrid(std::uint16_t rows, std::uint16_t columns) : columns_(columns) {
   rows_.resize(rows);
@@ -73,8 +72,7 @@ void CellGrid::erase(GridRect rect, const GridCell& blank, bool selective) {
   for (int row = rect.top; row < rect.bottom; ++row) {
     Row& r = line(row);
     fill(r, rect.left, rect.right, blank, selective);
-    const int width = r.attributes.double_width ? columns_ / 2 : columns_;
-    if (rect.right >= width) r.wraps = false;
+    if (rect.right >= width_of(r)) r.wraps = false;
   }
 }
 
@@ -192,7 +190,7 @@ void CellGrid::move_cells(GridRect rect, int downward, int rightward, const Grid
   if (downward != 0) {
     for (int row = std::max(rect.top - 1, 0); row < rect.bottom; ++row) {
       Row& r = line(row);
-      const int row_width = r.attributes.double_width ? columns_ / 2 : columns_;
+      const int row_width = width_of(r);
       const bool end_moved = row >= rect.top && rect.left < row_width && rect.right >= row_width;
       const bool next_start_moved = row + 1 >= rect.top && row + 1 < rect.bottom && rect.left == 0;
       if (end_moved || next_start_moved) r.wraps = false;

@@ -38,6 +38,9 @@ struct GridCell {
   friend bool operator==(const GridCell&, const GridCell&) = default;
 };
 
+// A blank cell in the colours of `cell`: what an erase in those colours leaves.
+GridCell blank_like(const GridCell& cell);
+
 // Double width and height of a row, as the terminal state sets them.
 struct LineAttributes {
   bool double_width = false;
@@ -102,6 +105,10 @@ class CellGrid {
   std::size_t index(int row) const {
     const std::size_t at = top_ + static_cast<std::size_t>(row);
     return at < rows_.size() ? at : at - rows_.size();
+  }
+  // The columns a row's text takes: half the screen on a line of double width.
+  int width_of(const Row& row) const {
+    return row.attributes.double_width ? columns_ / 2 : columns_;
   }
   void clear_row(Row& row, const GridCell& blank);
   void fill(Row& row, int left, int right, const GridCell& blank, bool selective);

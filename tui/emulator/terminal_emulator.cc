@@ -183,12 +183,7 @@ struct TerminalEmulator::Impl {
   const CellGrid& grid() const { return alternate_active ? alternate : main; }
 
   // What an erase or a scroll leaves: a blank cell in the pen's colours.
-  GridCell erased() const {
-    GridCell blank;
-    blank.fg = pen.fg;
-    blank.bg = pen.bg;
-    return blank;
-  }
+  GridCell erased() const { return blank_like(pen); }
 
   static Impl& self(void* user) { return *static_cast<Impl*>(user); }
 
